@@ -28,3 +28,15 @@ int ShowModal(QDialog &window)
     }
     return window.exec();
 }
+
+void OpenModal(QDialog &window)
+{
+    if (hookSlot()) {
+        QPointer<QDialog> guard(&window);
+        QTimer::singleShot(0, &window, [guard] {
+            if (guard && hookSlot())
+                hookSlot()(*guard);
+        });
+    }
+    window.open();
+}

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <memory>
+
 namespace {
 MsgBoxHook &hookSlot()
 {
@@ -26,6 +28,28 @@ QMessageBox::Icon toQtIcon(MsgIcon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// The box for a prompt, or nullptr when it is not shown (a hook took it, or a command is being
+// ended on purpose: Disconnect, Exit or a lost port end without more boxes).
+std::unique_ptr<QMessageBox> makeBox(const QString &prompt, MsgIcon icon, const QString &title)
+{
+    if (ModuleCommand::Cancelled())
+        return nullptr;
+    const MsgRecord record{prompt, icon, title.isEmpty() ? AppTitle : title};
+    if (hookSlot()) {
+        hookSlot()(record);
+        return nullptr;
+    }
+    // Prompts may carry reply bytes from the module: show them as plain text, never as markup.
+    QString shown = record.prompt;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    auto box = std::make_unique<QMessageBox>(toQtIcon(icon), record.title, shown, QMessageBox::Ok,
+                                             QApplication::activeWindow());
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
 } // namespace
 
 void SetMsgBoxHook(MsgBoxHook hook)
@@ -35,20 +59,15 @@ void SetMsgBoxHook(MsgBoxHook hook)
 
 void MsgBox(const QString &prompt, MsgIcon icon, const QString &title)
 {
-    // A command being ended on purpose (Disconnect, Exit, a lost port) ends without more boxes.
-    if (ModuleCommand::Cancelled())
-        return;
-    const MsgRecord record{prompt, icon, title.isEmpty() ? AppTitle : title};
-    if (hookSlot()) {
-        hookSlot()(record);
-        return;
+    if (auto box = makeBox(prompt, icon, title))
+        box->exec();
+}
+
+void MsgBoxLater(const QString &prompt, MsgIcon icon, const QString &title)
+{
+    if (auto box = makeBox(prompt, icon, title)) {
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box.release()->show();
     }
-    // Prompts may carry reply bytes from the module: show them as plain text, never as markup.
-    QString shown = record.prompt;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(toQtIcon(icon), record.title, shown, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
 }

@@ -20,6 +20,11 @@ struct MsgRecord
 // Shows a modal box and returns when the user has pressed OK.
 void MsgBox(const QString &prompt, MsgIcon icon = MsgIcon::None, const QString &title = {});
 
+// Shows the box and returns at once, for what is told while the monitoring loop runs on: a box
+// that waited for OK would hold the loop (and time out the reply it waits for). Recorded by the
+// hook below like any box.
+void MsgBoxLater(const QString &prompt, MsgIcon icon = MsgIcon::None, const QString &title = {});
+
 // Test seam: while a hook is set, boxes are handed to it instead of being shown.
 using MsgBoxHook = std::function<void(const MsgRecord &)>;
 void SetMsgBoxHook(MsgBoxHook hook);

@@ -25,6 +25,7 @@
 #include "panels/PanelOfKind.h"
 #include "settings/CounterSettings.h"
 #include "settings/ModbusSettings.h"
+#include "trend/TrendTools.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -107,6 +108,7 @@ frmMain::frmMain()
     mnuConnDisConn->setEnabled(false);
     for (int position : {4, 5, 8, 9})
         button(position)->setEnabled(false);
+    InstallTrendTools(*this);
 }
 
 frmMain::~frmMain()

@@ -145,14 +145,17 @@ bool readAnalogModule(AnalogPanel &panel, int kind)
     return true;
 }
 
-bool readAnalog(int kind, When when)
+// `whole` is cleared when Stop ends a sweep before its last channel.
+bool readAnalog(int kind, When when, bool &whole)
 {
     AnalogPanel &panel = *AnalogPanelOfKind(kind);
     for (int16_t ch = 1; ch <= panel.channels(); ++ch) {
         if (when == When::Sweep) {
             channelStep();
-            if (!G.MonitorOn)
+            if (!G.MonitorOn) {
+                whole = false;
                 break; // stopped: the module-level reads of this pass are still made
+            }
         } else {
             tellProgress(ch, panel.channels());
         }
@@ -164,14 +167,16 @@ bool readAnalog(int kind, When when)
 
 // ---- counter kind ----
 
-bool readCounter(When when)
+bool readCounter(When when, bool &whole)
 {
     frmL7 &panel = Forms::get<frmL7>();
     for (int16_t ch = 1; ch <= frmL7::Channels; ++ch) {
         if (when == When::Sweep) {
             channelStep();
-            if (!G.MonitorOn)
+            if (!G.MonitorOn) {
+                whole = false;
                 break;
+            }
         } else {
             tellProgress(ch, frmL7::Channels);
         }
@@ -227,15 +232,16 @@ void emptyCalibrationRow()
     main.lblData(6)->clear();
 }
 
-bool readKind(int kind, When when, int modelIndex)
+bool readKind(int kind, When when, int modelIndex, bool &whole)
 {
+    whole = true;
     switch (kind) {
     case KindUt5:
     case KindK6:
     case KindUt8:
-        return readAnalog(kind, when);
+        return readAnalog(kind, when, whole);
     case KindL7:
-        return readCounter(when);
+        return readCounter(when, whole);
     case KindE4: {
         if (when != When::Sweep)
             emptyCalibrationRow();
@@ -264,13 +270,18 @@ bool readKind(int kind, When when, int modelIndex)
 bool ReadConfiguration(int kind, int modelIndex, bool forUpload,
                        const std::function<void(int, int)> &progress)
 {
+    bool whole = true;
     g_progress = progress;
-    const bool ok = readKind(kind, forUpload ? When::Upload : When::Connect, modelIndex);
+    const bool ok = readKind(kind, forUpload ? When::Upload : When::Connect, modelIndex, whole);
     g_progress = nullptr;
     return ok;
 }
 
-bool MonitorSweep(int kind)
+bool MonitorSweep(int kind, bool *whole)
 {
-    return readKind(kind, When::Sweep, 0);
+    bool all = true;
+    const bool ok = readKind(kind, When::Sweep, 0, all);
+    if (whole)
+        *whole = ok && all;
+    return ok;
 }

@@ -16,5 +16,6 @@ bool ReadConfiguration(int kind, int modelIndex = 0, bool forUpload = false,
                        const std::function<void(int channel, int channels)> &progress = {});
 
 // One pass of live values for the kind. Before the reads of each channel the waiting window events
-// run and the loop honours a hold and a pending output.
-bool MonitorSweep(int kind);
+// run and the loop honours a hold and a pending output. `whole`, when given, tells whether the pass
+// read every channel (false when Stop ended it early).
+bool MonitorSweep(int kind, bool *whole = nullptr);

@@ -4,6 +4,7 @@
 #include "app/MsgBox.h"
 #include "app/Resources.h"
 #include "app/frmMain.h"
+#include "connection/MonitorEvents.h"
 #include "connection/Readings.h"
 #include "link/ItemMap.h"
 #include "link/ModuleCommand.h"
@@ -235,17 +236,21 @@ void Monitoring()
     const int kind = G.curKind();
     if (kind != KindUt8)
         ShowPanelOfKind(kind);
+    NotifyMonitor(MonitorEvent::Started);
 
     // The kind comes from the catalogue, so there is always a sweep to make.
     for (;;) {
         if (!G.MonitorOn)
             return;
         QCoreApplication::processEvents();
-        if (!MonitorSweep(kind)) {
+        bool whole = false;
+        if (!MonitorSweep(kind, &whole)) {
             // Ended on a failed read: the same state as a loop ended by Stop.
             G.MonitorOn = false;
             return uploadIncomplete();
         }
+        if (whole)
+            NotifyMonitor(MonitorEvent::SweepDone);
     }
 }
 
@@ -285,6 +290,7 @@ void Stopping()
 {
     start() = {};
     G.PendingOutput = 0;
+    NotifyMonitor(MonitorEvent::Ended);
     frmMain *loaded = Forms::ifLoaded<frmMain>();
     if (!loaded) {
         // A link without its main window (a tool or a check of the link alone): no commands.
