@@ -92,7 +92,8 @@ public:
                                 LinkRecord::TimedOut | LinkRecord::PortError |
                                 LinkRecord::Abandoned;
         if (m_clock.isValid() && !(flags & noReply))
-            m_record.roundTripUs = qint32(qMin<qint64>(m_clock.nsecsElapsed() / 1000, std::numeric_limits<qint32>::max()));
+            m_record.roundTripUs = qint32(
+                qMin<qint64>(m_clock.nsecsElapsed() / 1000, std::numeric_limits<qint32>::max()));
         // The observer may have been replaced during the wait; the one now in place gets it.
         TellLinkObserver(m_record);
     }
@@ -165,8 +166,7 @@ void processEventsOnce(SerialPort &port)
 
 } // namespace
 
-CommHost::CommHost()
-    : m_port(factorySlot() ? factorySlot()() : std::make_unique<QtSerialPort>())
+CommHost::CommHost() : m_port(factorySlot() ? factorySlot()() : std::make_unique<QtSerialPort>())
 {
     link().lossReported = false;
     m_timer.setTimerType(Qt::PreciseTimer); // a coarse timer fires up to 5 % early
@@ -218,15 +218,21 @@ void CommOpen()
     SerialPort &port = G.CommForm->MSComm1();
     if (!G.LinkUp) {
         // After a lost link whose device is back, the same port is taken without asking.
-        if (const auto back = LinkRecovery::Instance().portBack()) {
+        const auto back = LinkRecovery::Instance().portBack();
+        if (back) {
             G.PortNumber = int16_t(*back);
         } else if (!frmCommPort::CommPort()) {
             // Closing the port dialog by its frame is no choice: nothing is opened.
             linkFailed(QStringLiteral("No communication port was chosen."));
             return;
         }
-        if (!openChosenPort(port))
+        if (!openChosenPort(port)) {
+            // The device is there but will not open (held by another program, no access): the
+            // next Connect asks for the port again, so that another one can be chosen.
+            if (back)
+                LinkRecovery::Instance().clear();
             return;
+        }
     }
     QString reply;
     G.LinkUp = GroupCommand(Group::Items, reply);

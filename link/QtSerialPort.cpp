@@ -46,6 +46,16 @@ bool QtSerialPort::open()
     const PortDevice resolved = ResolvePort(commPort());
     m_device = resolved.device;
     const QString port = PortLabel(commPort(), m_device);
+    // The adapter chosen for the port is away: its old name may belong to another adapter now
+    // (the next one plugged in gets it), and that one is never taken in its place.
+    if (resolved.adapter && resolved.adapter->hasIdentity() && !resolved.found) {
+        PortFailure away;
+        away.kind = PortFailure::Kind::Missing;
+        away.present = PresentPorts();
+        m_error = QStringLiteral("%1 cannot be opened: the adapter is not plugged in").arg(port) +
+                  QStringLiteral("\n\n") + PortFailureAdvice(commPort(), resolved, away);
+        return false;
+    }
     m_port.setPortName(m_device);
     if (!m_port.open(QIODevice::ReadWrite)) {
         const PortFailure failure =

@@ -9,6 +9,7 @@
 #include "connection/ReconnectStrip.h"
 #include "link/CommLog.h"
 #include "link/LinkRecovery.h"
+#include "link/MemorySerialPort.h"
 #include "link/PortNames.h"
 #include "model/Globals.h"
 #include "sim/SimModule.h"
@@ -93,6 +94,7 @@ private slots:
 
     void lostThenBackInProcess();
     void connectAsksWhenTheDeviceIsNotBack();
+    void reconnectThatCannotOpenAsksNextTime();
     void replugAgainstTheSimulator_data();
     void replugAgainstTheSimulator();
 };
@@ -172,6 +174,40 @@ void TestReconnect::connectAsksWhenTheDeviceIsNotBack()
     QVERIFY(G.LinkUp);
     QVERIFY(main.reconnectStrip->isHidden());
     QVERIFY(!LinkRecovery::Instance().lostPort());
+}
+
+// The lost device is back but will not open (another program took it): Reconnect says why, once,
+// and the next Connect asks for the port again instead of trying the same one without end.
+void TestReconnect::reconnectThatCannotOpenAsksNextTime()
+{
+    SetSerialPortFactory([] { return std::make_unique<MemorySerialPort>(); });
+    frmMain &main = Forms::get<frmMain>();
+    auto &port = static_cast<MemorySerialPort &>(main.MSComm1());
+    main.mnuModelModel(1)->trigger(); // as after the connect whose line was then lost
+    G.CommForm = &main;
+    LinkRecovery::Instance().noteLost(2);
+    ReconnectStrip &strip = *main.reconnectStrip;
+    QVERIFY(!strip.cmdReconnect->isHidden());
+
+    const QString busy = QStringLiteral("COM2 (/dev/ttyUSB0) cannot be opened: busy");
+    port.failNextOpen(busy);
+    {
+        MsgRecorder boxes;
+        ModalAnswerer answers; // none expected: no port dialog
+        strip.cmdReconnect->click();
+        QVERIFY2(answers.shown().isEmpty(), qPrintable(answers.shown().join(" / ")));
+        QCOMPARE(boxes.prompts(), QStringList{busy});
+    }
+    QVERIFY(!G.LinkUp);
+    QVERIFY(strip.isHidden());
+    QVERIFY(main.mnuConnConn->isEnabled());
+
+    ModalAnswerer answers;
+    answers.expect<frmCommPort>([](frmCommPort &dialog) { dialog.reject(); });
+    MsgRecorder boxes;
+    main.mnuConnConn->trigger();
+    QCOMPARE(answers.shown(), QStringList{"frmCommPort"});
+    QCOMPARE(boxes.prompts(), QStringList{"No communication port was chosen."});
 }
 
 void TestReconnect::replugAgainstTheSimulator_data()
