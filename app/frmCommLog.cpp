@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -358,19 +359,40 @@ void frmCommLog::cmdClear_Click()
 
 void frmCommLog::cmdSave_Click()
 {
-    Refresh();
+    if (m_saveDialog) {
+        m_saveDialog->raise();
+        m_saveDialog->activateWindow();
+        return;
+    }
     const QString name =
         QStringLiteral("tarvik-log-%1.txt")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    QFileDialog dialog(this, LoadResString(4685), QDir::home().filePath(name), LoadResString(4686));
-    dialog.setObjectName(QStringLiteral("dlgSaveLog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (ShowModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    auto *dialog = new QFileDialog(this, LoadResString(4685), QDir::home().filePath(name),
+                                   LoadResString(4686));
+    dialog->setObjectName(QStringLiteral("dlgSaveLog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("txt"));
+    // The window may be used while monitoring runs: the dialog waits in no loop of its own (which
+    // would hold the loop's wait for a reply until it closed), nor does a question about writing
+    // over a file; an existing file is refused after the choice instead.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_saveDialog = dialog;
+    connect(dialog, &QFileDialog::fileSelected, this, &frmCommLog::saveChosen);
+    OpenModal(*dialog);
+}
+
+void frmCommLog::saveChosen(const QString &path)
+{
+    if (QFileInfo::exists(path)) {
+        MsgBoxLater(LoadResString(4732).arg(QDir::toNativeSeparators(path)), MsgIcon::Exclamation,
+                    LoadResString(4650));
         return;
+    }
+    Refresh(); // what is shown now, with the lines that came while the name was chosen
     QString error;
-    if (!SaveTo(dialog.selectedFiles().constFirst(), &error))
-        MsgBox(LoadResString(4687).arg(error), MsgIcon::Exclamation, LoadResString(4650));
+    if (!SaveTo(path, &error))
+        MsgBoxLater(LoadResString(4687).arg(error), MsgIcon::Exclamation, LoadResString(4650));
 }
 
 bool frmCommLog::SaveTo(const QString &path, QString *error) const

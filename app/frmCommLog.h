@@ -6,6 +6,8 @@
 // and it only reads the log that the link fills (link/CommLog.h).
 
 #include <QAbstractTableModel>
+#include <QFileDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -86,7 +88,10 @@ public:
 
     void cmdPause_Click();
     void cmdClear_Click();
+    // Asks for a file without holding the monitoring loop, then saves the lines shown to it.
     void cmdSave_Click();
+    // The save dialog while it is open.
+    QFileDialog *saveDialog() const { return m_saveDialog; }
     // Saves the lines shown to a text file; false with *error set when it cannot be written.
     bool SaveTo(const QString &path, QString *error) const;
 
@@ -95,6 +100,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void saveChosen(const QString &path);
     void fillItems();
     void showCounters();
 
@@ -102,4 +108,5 @@ private:
     QTimer m_refresh;
     std::array<QLabel *, CounterCount> m_count{};
     QList<qint16> m_itemsShown;
+    QPointer<QFileDialog> m_saveDialog;
 };

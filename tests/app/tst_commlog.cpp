@@ -3,6 +3,7 @@
 // the bound of its ring.
 
 #include "app/Forms.h"
+#include "app/Resources.h"
 #include "app/frmCommLog.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
@@ -14,9 +15,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -176,6 +180,7 @@ void TestCommLog::windowFiltersPausesClearsAndSaves()
         });
         MsgRecorder boxes;
         window.cmdSave->click();
+        QTRY_VERIFY(QFileInfo::exists(path));
         QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
         QVERIFY(boxes.boxes().isEmpty());
     }
@@ -194,6 +199,24 @@ void TestCommLog::windowFiltersPausesClearsAndSaves()
     QVERIFY2(text.at(5).contains(
                  QRegularExpression(R"(  D<CR>\s+Dillegal OPE<CR>\s+\d+\.\d ms\s+refused$)")),
              qPrintable(text.at(5)));
+    saved.close();
+
+    // The same name again: refused with a word, the file stays as it was.
+    {
+        ModalAnswerer answers;
+        answers.expect<QFileDialog>([&path](QFileDialog &dialog) {
+            dialog.selectFile(path);
+            static_cast<QDialog &>(dialog).accept();
+        });
+        MsgRecorder boxes;
+        window.cmdSave->click();
+        QTRY_COMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.prompts()[0], LoadResString(4732).arg(QDir::toNativeSeparators(path)));
+        QVERIFY(answers.problems().isEmpty());
+    }
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()).split('\n'), text);
+    saved.close();
 
     // Pause: what goes over the line meanwhile is not kept; the log says where it paused.
     window.cboItem->setCurrentIndex(0);
@@ -226,7 +249,8 @@ void TestCommLog::windowFiltersPausesClearsAndSaves()
 }
 
 // The log opens while monitoring runs, from a button no monitoring state takes away, and the loop
-// goes on polling while it is open.
+// goes on polling while it is open, also while its Save dialog waits for a name for longer than a
+// reply may take.
 void TestCommLog::openingWhileMonitoringHoldsNothing()
 {
     auto module = InstallSimModule(QStringLiteral("VQ7_UT5"));
@@ -239,13 +263,31 @@ void TestCommLog::openingWhileMonitoringHoldsNothing()
         main.mnuConnConn->trigger();
         QVERIFY(G.LinkUp);
     }
+    main.Timer1().setInterval(300); // a short reply time-out: the save dialog stays open longer
     QCOMPARE(main.tbCommLog->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("during.txt"));
+    ModalAnswerer answers;
+    answers.expect<QFileDialog>([&path](QFileDialog &dialog) {
+        QTimer::singleShot(1000, &dialog, [&dialog, &path] {
+            // As a user types the name and presses Save.
+            if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            else
+                dialog.selectFile(path);
+            static_cast<QDialog &>(dialog).accept();
+        });
+    });
     int openedAt = -1;
+    int savedAt = -1;
+    int whileSaving = 0;
+    bool savePressed = false;
     bool enabledThen = false;
     bool heldThen = true;
     QMetaObject::Connection watch =
         QObject::connect(module.get(), &SimModule::exchanged, &main, [&](const SimExchange &) {
             const int n = module->exchangeCount();
+            frmCommLog *window = frmCommLog::IfOpen();
             if (openedAt < 0 && G.MonitorOn && n > 0) {
                 openedAt = n;
                 enabledThen = main.tbCommLog->isEnabled();
@@ -253,7 +295,14 @@ void TestCommLog::openingWhileMonitoringHoldsNothing()
                     main.tbCommLog->trigger();
                     heldThen = G.MonitorHold;
                 });
-            } else if (openedAt >= 0 && n >= openedAt + 40) {
+            } else if (!savePressed && window && n >= openedAt + 20) {
+                savePressed = true;
+                QTimer::singleShot(0, window, [window] { window->cmdSave->click(); });
+            } else if (window && window->saveDialog()) {
+                ++whileSaving;
+            } else if (savedAt < 0 && QFileInfo::exists(path)) {
+                savedAt = n;
+            } else if (savedAt >= 0 && n >= savedAt + 20) {
                 G.MonitorOn = false; // Stop
             }
         });
@@ -264,18 +313,21 @@ void TestCommLog::openingWhileMonitoringHoldsNothing()
         G.MonitorOn = false;
         G.MonitorHold = false;
     });
-    guard.start(10000);
+    guard.start(15000);
     MsgRecorder boxes;
     main.mnuMonitorStart->trigger();
     QObject::disconnect(watch);
 
     QVERIFY(guard.isActive());
-    QVERIFY(boxes.boxes().isEmpty());
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.prompts().join(" / ")));
+    QVERIFY(answers.problems().isEmpty());
     QVERIFY(enabledThen);
     QVERIFY(!heldThen);
     auto *window = frmCommLog::IfOpen();
     QVERIFY(window && !window->isHidden());
-    QVERIFY(module->exchangeCount() >= openedAt + 40);
+    QVERIFY2(whileSaving >= 20, qPrintable(QString::number(whileSaving)));
+    QVERIFY(savedAt > openedAt);
+    QCOMPARE(CommLog::Instance().counters().timeouts, 0);
     window->Refresh();
     QCOMPARE(window->model().rowCount(),
              int(CommLog::Instance().endSeq() - CommLog::Instance().firstSeq()));
