@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <vector>
 
+#include <csignal>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -128,6 +131,50 @@ QStringList holdersOf(const QByteArray &path)
     return holders;
 }
 
+QString processName(qint64 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed()
+                                          : QString();
+}
+
+// Whether a process of that number runs (also one of another user).
+bool processRuns(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// No program could be seen holding the device: its lock file tells which process took it (its
+// number, then the program's name). One whose process runs names the holder (a program of another
+// user, whose open files this user may not see); one whose process has ended, or whose number now
+// belongs to another program, was left behind.
+void lookAtLockFile(const QByteArray &path, PortFailure &failure)
+{
+    for (const QString &lockPath : PortLockFiles(QFile::decodeName(path))) {
+        QFile lock(lockPath);
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        bool numeric = false;
+        const qint64 pid = lock.readLine(32).trimmed().toLongLong(&numeric);
+        if (!numeric || pid <= 0)
+            continue;
+        const QString program = QString::fromLocal8Bit(lock.readLine(256).trimmed());
+        const QString name = processRuns(pid) ? processName(pid) : QString();
+        // The system keeps the first 15 characters of a program's name.
+        if (processRuns(pid) && (program.isEmpty() || name.isEmpty() ||
+                                 program.startsWith(name, Qt::CaseInsensitive))) {
+            failure.holders
+                << LoadResString(4612).arg(name.isEmpty() ? QStringLiteral("?") : name).arg(pid);
+        } else {
+            failure.staleLock = lockPath;
+            failure.staleLockPid = pid;
+        }
+        return;
+    }
+}
+
 #endif // Q_OS_UNIX
 
 QString presentPortsText(const QList<PortEntry> &ports)
@@ -149,6 +196,22 @@ QString environmentNote(int portNumber, const PortDevice &port)
 }
 
 } // namespace
+
+QStringList PortLockFiles(const QString &device)
+{
+    QStringList files;
+#ifdef Q_OS_UNIX
+    // Named after the device path without /dev/, each '/' made '_'.
+    QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char *folder : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                               "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"})
+        files << QLatin1String(folder) + QStringLiteral("/LCK..") + name;
+#else
+    Q_UNUSED(device);
+#endif
+    return files;
+}
 
 PortFailure DiagnosePortFailure(const QString &device, bool lockOrPermission)
 {
@@ -180,6 +243,8 @@ PortFailure DiagnosePortFailure(const QString &device, bool lockOrPermission)
     if (lockOrPermission) {
         failure.kind = PortFailure::Kind::Busy;
         failure.holders = holdersOf(path);
+        if (failure.holders.isEmpty())
+            lookAtLockFile(path, failure);
     }
 #else
     // Windows says "access denied" for a port that another program holds.
@@ -220,6 +285,12 @@ QString PortFailureAdvice(int portNumber, const PortDevice &port, const PortFail
         return LoadResString(4606).arg(com, device, failure.group, failure.user) +
                QStringLiteral("\n\n    sudo usermod -aG %1 %2").arg(failure.group, failure.user);
     case PortFailure::Kind::Busy:
+        if (!failure.staleLock.isEmpty())
+            return LoadResString(4613)
+                       .arg(com, device)
+                       .arg(failure.staleLockPid)
+                       .arg(failure.staleLock) +
+                   QStringLiteral("\n\n    sudo rm %1").arg(failure.staleLock);
         if (failure.holders.isEmpty())
             return LoadResString(4610).arg(com, device);
         return LoadResString(4609).arg(com, device, failure.holders.join(QStringLiteral(", ")));

@@ -30,10 +30,18 @@ struct PortFailure
 
     // Busy: the programs holding the device, when they can be told ("minicom (process 1234)").
     QStringList holders;
+    // Busy, and no program holds the device: the lock file that a program which has ended left
+    // behind (one of another user, which this user may not remove), and that program's process.
+    QString staleLock;
+    qint64 staleLockPid = 0;
 
     // Missing: the serial ports that are present.
     QList<PortEntry> present;
 };
+
+// The lock files the serial port may keep for a device, in the order it looks for them
+// (/var/lock/LCK..ttyUSB0 for /dev/ttyUSB0).
+QStringList PortLockFiles(const QString &device);
 
 // Looks at the device after a failed open. `lockOrPermission`: the port reported a permission or
 // lock failure (which is also how a device held by another program shows).

@@ -18,10 +18,13 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +83,8 @@ private slots:
     void busyDeviceNamesItsHolder();
     void permissionDeniedNamesTheGroup();
     void absentAdapterIsNotReplacedByItsOldName();
+    void lockFileTellsTheHolder_data();
+    void lockFileTellsTheHolder();
     void adviceFromTheSeam_data();
     void adviceFromTheSeam();
     void exchangesOverAPseudoTerminal();
@@ -357,6 +362,77 @@ void TestQtSerialPort::absentAdapterIsNotReplacedByItsOldName()
     QCOMPARE(port.deviceName(), oldName);
 }
 
+void TestQtSerialPort::lockFileTellsTheHolder_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("sameProgram");
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("its program runs") << true << true << false;
+    QTest::newRow("its program has ended") << false << true << true;
+    QTest::newRow("its number belongs to another program now") << true << false << true;
+}
+
+// The device is locked (here by a lock file the test writes where the serial port looks for one)
+// and no program has it open: the lock file's process is named while it runs, and the file is
+// told as left behind once it has ended.
+void TestQtSerialPort::lockFileTellsTheHolder()
+{
+    QFETCH(bool, running);
+    QFETCH(bool, sameProgram);
+    QFETCH(bool, stale);
+    // A terminal that no program has open on its device side.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(master >= 0);
+    const auto closeMaster = qScopeGuard([master] { ::close(master); });
+    QCOMPARE(::grantpt(master), 0);
+    QCOMPARE(::unlockpt(master), 0);
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("port"));
+    QVERIFY(QFile::link(QString::fromLocal8Bit(::ptsname(master)), device));
+
+    QString lockPath;
+    for (const QString &path : PortLockFiles(device)) {
+        if (path.startsWith(QLatin1String("/tmp/")))
+            lockPath = path;
+    }
+    QVERIFY(!lockPath.isEmpty());
+    QVERIFY(!QFile::exists(lockPath));
+    const auto removeLock = qScopeGuard([lockPath] { QFile::remove(lockPath); });
+    qint64 pid = QCoreApplication::applicationPid();
+    if (!running) {
+        // A process that has ended: a child that exited and was waited for.
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        QVERIFY(child > 0);
+        QCOMPARE(::waitpid(child, nullptr, 0), child);
+        pid = child;
+    }
+    QFile lock(lockPath);
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(pid) + '\n' +
+               (sameProgram ? QCoreApplication::applicationName().toLocal8Bit()
+                            : QByteArray("another-program")) +
+               "\nhost\n");
+    lock.close();
+
+    const PortFailure failure = DiagnosePortFailure(device, true);
+    QCOMPARE(int(failure.kind), int(PortFailure::Kind::Busy));
+    if (stale) {
+        QVERIFY(failure.holders.isEmpty());
+        QCOMPARE(failure.staleLock, lockPath);
+        QCOMPARE(failure.staleLockPid, pid);
+    } else {
+        QFile comm(QStringLiteral("/proc/self/comm"));
+        QVERIFY(comm.open(QIODevice::ReadOnly));
+        QCOMPARE(failure.holders,
+                 QStringList{QStringLiteral("%1 (process %2)")
+                                 .arg(QString::fromLocal8Bit(comm.readAll()).trimmed())
+                                 .arg(pid)});
+        QVERIFY(failure.staleLock.isEmpty());
+    }
+}
+
 void TestQtSerialPort::adviceFromTheSeam_data()
 {
     QTest::addColumn<bool>("japanese");
@@ -404,6 +480,15 @@ void TestQtSerialPort::adviceFromTheSeam_data()
         << false << 1 << usb0 << busy
         << "/dev/ttyUSB0 (COM1) is in use by another program: minicom (process 812), "
            "ModemManager (process 77). Close it, then connect again.";
+    PortFailure stale;
+    stale.kind = PortFailure::Kind::Busy;
+    stale.staleLock = QStringLiteral("/var/lock/LCK..ttyUSB0");
+    stale.staleLockPid = 4711;
+    QTest::newRow("a lock file left behind")
+        << false << 1 << usb0 << stale
+        << "/dev/ttyUSB0 (COM1) is held by no program, but a program that has ended (process "
+           "4711) left its lock file behind: /var/lock/LCK..ttyUSB0. Remove the file, then "
+           "connect again:\n\n    sudo rm /var/lock/LCK..ttyUSB0";
 
     PortDevice away;
     away.source = PortDevice::Source::Remembered;
