@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int RefreshMs = 250;
+constexpr int RefreshMs = 500;
 
 const CommLog &theLog()
 {
@@ -74,6 +74,23 @@ QVariant CommLogModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
+    // What needs no line: the view asks for many roles of every cell at every paint.
+    switch (role) {
+    case Qt::FontRole:
+        if (index.column() == CommandColumn || index.column() == ReplyColumn)
+            return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == RoundTripColumn)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+    case Qt::ForegroundRole:
+        break;
+    default:
+        return {};
+    }
     const CommLog::Line line = theLog().line(seqAt(index.row()));
     if (line.seq < 0)
         return {};
@@ -101,10 +118,6 @@ QVariant CommLogModel::data(const QModelIndex &index, int role) const
         if (index.column() == NotesColumn && !line.text.isEmpty())
             return line.text; // the whole text of a port failure, with its advice
         return {};
-    case Qt::FontRole:
-        if (index.column() == CommandColumn || index.column() == ReplyColumn)
-            return QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        return {};
     case Qt::ForegroundRole:
         if (line.kind == CommLog::Kind::Exchange && !isTrouble(line.marks) &&
             !(line.marks & (CommLog::Retry | CommLog::Stale)))
@@ -115,10 +128,6 @@ QVariant CommLogModel::data(const QModelIndex &index, int role) const
         if (line.kind != CommLog::Kind::Exchange)
             return QColor(0, 64, 160);
         return QColor(160, 96, 0); // a retry or stale bytes: worth a look, no failure
-    case Qt::TextAlignmentRole:
-        if (index.column() == RoundTripColumn)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
     default:
         return {};
     }
