@@ -44,8 +44,13 @@ std::unique_ptr<QMessageBox> makeBox(const QString &prompt, MsgIcon icon, const 
     QString shown = record.prompt;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    auto box = std::make_unique<QMessageBox>(toQtIcon(icon), record.title, shown, QMessageBox::Ok,
-                                             QApplication::activeWindow());
+    // Over the active window, unless that one goes when it closes (a file dialog whose choice
+    // is being answered, another box shown this way): the box would go with it, unseen.
+    QWidget *owner = QApplication::activeWindow();
+    while (owner && owner->testAttribute(Qt::WA_DeleteOnClose))
+        owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+    auto box =
+        std::make_unique<QMessageBox>(toQtIcon(icon), record.title, shown, QMessageBox::Ok, owner);
     box->setTextFormat(Qt::PlainText);
     return box;
 }

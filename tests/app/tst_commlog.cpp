@@ -14,6 +14,7 @@
 #include "tests/support/SimFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,8 +22,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -58,6 +61,16 @@ QList<qint64> countersOf(const CommLog::Counters &c)
 {
     return {c.exchanges,  c.timeouts,   c.refusals, c.retries,
             c.staleBytes, c.portErrors, c.invalid,  c.notSent};
+}
+
+// Answers a file dialog as a user types the name and presses Save.
+void typeFileName(QFileDialog &dialog, const QString &path)
+{
+    if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    else
+        dialog.selectFile(path);
+    static_cast<QDialog &>(dialog).accept();
 }
 
 void answerPortDialog(ModalAnswerer &answers)
@@ -201,17 +214,32 @@ void TestCommLog::windowFiltersPausesClearsAndSaves()
              qPrintable(text.at(5)));
     saved.close();
 
-    // The same name again: refused with a word, the file stays as it was.
+    // The same name again: refused with a word, the file stays as it was. The box is a real one
+    // here: it stays when the file dialog it answers is gone.
     {
         ModalAnswerer answers;
         answers.expect<QFileDialog>([&path](QFileDialog &dialog) {
-            dialog.selectFile(path);
-            static_cast<QDialog &>(dialog).accept();
+            dialog.activateWindow(); // as the window a user answers is
+            [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(&dialog);
+            typeFileName(dialog, path);
         });
-        MsgRecorder boxes;
+        SetMsgBoxHook({});
+        const auto quiet = qScopeGuard([] { InstallTestFallbacks(); });
         window.cmdSave->click();
-        QTRY_COMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.prompts()[0], LoadResString(4732).arg(QDir::toNativeSeparators(path)));
+        const auto shownBoxes = [] {
+            QList<QMessageBox *> boxes;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+                    boxes << box;
+            }
+            return boxes;
+        };
+        QTRY_VERIFY(!window.saveDialog());
+        QTest::qWait(50); // the dialog's deferred deletion
+        QCOMPARE(shownBoxes().size(), 1);
+        QMessageBox *box = shownBoxes().first();
+        QCOMPARE(box->text(), LoadResString(4732).arg(QDir::toNativeSeparators(path)));
+        box->close();
         QVERIFY(answers.problems().isEmpty());
     }
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -269,14 +297,7 @@ void TestCommLog::openingWhileMonitoringHoldsNothing()
     const QString path = dir.filePath(QStringLiteral("during.txt"));
     ModalAnswerer answers;
     answers.expect<QFileDialog>([&path](QFileDialog &dialog) {
-        QTimer::singleShot(1000, &dialog, [&dialog, &path] {
-            // As a user types the name and presses Save.
-            if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                name->setText(path);
-            else
-                dialog.selectFile(path);
-            static_cast<QDialog &>(dialog).accept();
-        });
+        QTimer::singleShot(1000, &dialog, [&dialog, &path] { typeFileName(dialog, path); });
     });
     int openedAt = -1;
     int savedAt = -1;
