@@ -168,7 +168,8 @@ CliParse ParseCliArguments(const QStringList &arguments)
         if (option->value) {
             if (equals > 0) {
                 value = a.mid(equals + 1);
-            } else if (i + 1 < arguments.size()) {
+            } else if (i + 1 < arguments.size() && !optionNamed(arguments.at(i + 1))) {
+                // "--port --json" misses the port; it does not name a device "--json".
                 value = arguments.at(++i);
             } else {
                 return failure(QStringLiteral("%1 needs a value").arg(name));

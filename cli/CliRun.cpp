@@ -692,8 +692,14 @@ int Session::restore()
                         m_interrupted ? QStringLiteral("interrupted; nothing written")
                                       : QStringLiteral("not confirmed; nothing written"),
                         result);
-        return moduleFailed(
-            QStringLiteral("the module may hold part of %1: restore again").arg(file));
+        return fail(CliStatus::Module,
+                    QStringLiteral("%1 the whole configuration; it may hold part of %2: restore "
+                                   "again")
+                        .arg(m_interrupted
+                                 ? QStringLiteral("interrupted before the module took")
+                                 : QStringLiteral("the module on %1 did not take").arg(portText()),
+                             file),
+                    result);
     }
     return done(result,
                 QStringLiteral("Wrote %1 into %2 (%3)\n").arg(file, moduleName(), kindName(kind)));

@@ -250,7 +250,7 @@ void TestCli::commandLine()
     const Run r = cli(arguments);
     QCOMPARE(r.status, status);
     QVERIFY2((status == 0 ? r.out : r.err).contains(says), qPrintable(r.all()));
-    if (status != 0) {
+    if (status != 0 && !arguments.contains(QStringLiteral("--json"))) {
         QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
         QVERIFY(r.err.contains(QLatin1String("Try tarvik-cli --help.")));
         // With --json the same failure is an object on standard output.
@@ -587,14 +587,14 @@ void TestCli::failures_data()
         << QStringList{"--fault", "silence"} << QStringList{"identify", "--port", "PORT"} << 3
         << "Timeout" << false;
     QTest::newRow("module silent half way through a backup")
-        << QStringList{"--fault", "silence:after=30"}
+        << QStringList{"--fault", "silence:item=25"}
         << QStringList{"backup", "--port", "PORT", "DIR/kept.vq7"} << 3 << "Upload Incomplete"
         << false;
     QTest::newRow("refused write")
         << QStringList{"--fault", "refuse:writes"}
         << QStringList{"restore", "--port", "PORT", "--yes", "DIR/good.vq7"} << 3
         << "Download Incomplete" << false;
-    QTest::newRow("wrong echo") << QStringList{"--fault", "wrong-echo:writes,times=1"}
+    QTest::newRow("wrong echo") << QStringList{"--fault", "wrong-echo:item=5"}
                                 << QStringList{"restore", "--port", "PORT", "--yes", "DIR/good.vq7"}
                                 << 3 << "may hold part of" << false;
     QTest::newRow("missing file") << ut5
@@ -674,7 +674,7 @@ void TestCli::failures()
              QByteArray("the backup of last night\r\n"));
 
     const Run j = cli(args + QStringList{QStringLiteral("--json")});
-    QCOMPARE(j.status, status);
+    QVERIFY2(j.status == status, qPrintable(j.all()));
     const QJsonObject o = j.json().value(0);
     QCOMPARE(o.value("ok").toBool(true), false);
     QCOMPARE(o.value("status").toInt(), status);
