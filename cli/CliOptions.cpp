@@ -49,6 +49,10 @@ const OptionEntry Options[] = {
     {"--interval", true, {CliCommand::Read}},
     {"--csv", true, {CliCommand::Read}},
     {"--yes", false, {CliCommand::Restore}},
+    {"--log",
+     true,
+     {CliCommand::Identify, CliCommand::Read, CliCommand::Backup, CliCommand::Restore,
+      CliCommand::Verify}},
     {"--json", false, {}},
 };
 
@@ -233,6 +237,10 @@ CliParse ParseCliArguments(const QStringList &arguments)
             if (g.value.isEmpty())
                 return failure(QStringLiteral("--csv needs a file name (- for standard output)"));
             r.csv = g.value;
+        } else if (name == QLatin1String("--log")) {
+            if (g.value.isEmpty())
+                return failure(QStringLiteral("--log needs a file name (- for standard error)"));
+            r.log = g.value;
         } else if (name == QLatin1String("--yes")) {
             r.yes = true;
         } else if (name == QLatin1String("--json")) {
@@ -292,6 +300,8 @@ QString CliHelpText()
         "  --csv FILE      read: record the sweeps as CSV, as the windows' Record does, into a\n"
         "                  new FILE (- for standard output instead of the sweep lines)\n"
         "  --yes           restore: write without asking\n"
+        "  --log FILE      write what went over the line (the windows' communication log) to\n"
+        "                  FILE when the command ends (- for standard error)\n"
         "  --json          machine-readable output: one JSON object per line\n"
         "  -h, --help      show this help and exit\n"
         "  -v, --version   show the program's version and exit\n"

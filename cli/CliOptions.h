@@ -9,6 +9,8 @@
 //   tarvik-cli verify   --port PORT FILE.vq7 [--json]
 //   tarvik-cli diff     A.vq7 B.vq7 [--json]
 //
+// Every command that talks to the module also takes --log FILE.
+//
 // An option's value follows it as the next argument or after "=" (--port=/dev/ttyUSB0). "--" ends
 // the options: what follows is a file name even when it begins with "-".
 
@@ -45,6 +47,7 @@ struct CliRequest
     int sweeps = 1;      // read: sweeps to make; 0 for until interrupted
     double interval = 0; // read: seconds from the start of one sweep to the start of the next
     QString csv;         // read: the CSV file to record to ("-": standard output)
+    QString log;         // the communication log of the command to this file ("-": standard error)
     bool yes = false;    // restore: no question asked
     bool json = false;   // machine-readable output
 };

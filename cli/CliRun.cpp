@@ -13,6 +13,7 @@
 #include "files/ConfigFile.h"
 #include "files/Files.h"
 #include "files/Transfer.h"
+#include "link/CommLog.h"
 #include "link/Communication.h"
 #include "link/ModuleCommand.h"
 #include "link/PortNames.h"
@@ -161,6 +162,7 @@ private:
     void answerWindow(QDialog &dialog);
     bool confirmDownload(const QString &message);
     void onSignal();
+    bool writeLog();
 
     // files
     std::optional<ConfigSnapshot> loadFile(const QString &name);
@@ -432,6 +434,29 @@ void Session::onSignal()
         return;
     }
     ModuleCommand::Cancel({});
+}
+
+// The communication log of the command, a line an exchange or port event, as the log window
+// saves it.
+bool Session::writeLog()
+{
+    const CommLog &log = CommLog::Instance();
+    QByteArray text;
+    for (qint64 seq = log.firstSeq(); seq < log.endSeq(); ++seq)
+        text += CommLog::lineText(log.line(seq)).toUtf8() + '\n';
+    if (m_request.log == QLatin1String("-")) {
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        std::fflush(stderr);
+        return true;
+    }
+    QFile file(m_request.log);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
+        !file.flush()) {
+        note(QStringLiteral("the log could not be written to %1: %2")
+                 .arg(m_request.log, file.errorString()));
+        return false;
+    }
+    return true;
 }
 
 // ---- files
@@ -734,8 +759,12 @@ int Session::run()
         notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
         QObject::connect(notifier, &QSocketNotifier::activated, qApp, [this] { onSignal(); });
     }
-    if (m_request.command != CliCommand::Diff)
+    if (m_request.command != CliCommand::Diff) {
         portChosen();
+        // The windows keep their communication log from the start; here only when asked for.
+        Forms::get<frmMain>();
+        CommLog::Instance().setRecording(!m_request.log.isEmpty());
+    }
 
     int status = int(CliStatus::Usage);
     switch (m_request.command) {
@@ -761,6 +790,8 @@ int Session::run()
         break;
     }
     CommClose();
+    if (!m_request.log.isEmpty() && !writeLog() && status == int(CliStatus::Ok))
+        status = int(CliStatus::File);
     SetModalHook({});
     SetMsgBoxHook({});
     delete notifier;

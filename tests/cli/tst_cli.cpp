@@ -116,6 +116,7 @@ private slots:
     void restoreAsksOnATerminal();
     void failures_data();
     void failures();
+    void logsTheLine();
 
 private:
     Run cli(const QStringList &arguments, int timeoutMs = 60000, const QString &input = {});
@@ -238,6 +239,8 @@ void TestCli::commandLine_data()
         << QStringList{"read", "--port", "x", "--interval", "1e3"} << 2 << "--interval needs";
     QTest::newRow("csv and json on standard output")
         << QStringList{"read", "--port", "x", "--csv", "-", "--json"} << 2 << "choose one";
+    QTest::newRow("log of a command without a module")
+        << QStringList{"diff", "a", "b", "--log", "x"} << 2 << "--log is an option of identify";
     QTest::newRow("flag with value")
         << QStringList{"restore", "--port", "x", "a", "--yes=1"} << 2 << "--yes takes no value";
 }
@@ -315,6 +318,13 @@ void TestCli::identifiesEachModel()
     QCOMPARE(o.value("calibrationDate").isNull(), !calibrated);
     QCOMPARE(o.value("device").toString(), sim.device);
     QCOMPARE(o.value("messages").toArray().size(), 0);
+    // The UT8 options, read as Connect reads them (the simulator's option code 48: both).
+    QCOMPARE(o.contains("settingsOption"), kind == QLatin1String("UT8"));
+    if (kind == QLatin1String("UT8")) {
+        QCOMPARE(o.value("settingsOption").toBool(), true);
+        QCOMPARE(o.value("addressOption").toBool(), true);
+        QVERIFY(text.out.contains(QLatin1String("\nOptions:           settings, node address\n")));
+    }
 }
 
 void TestCli::portByComNumber()
@@ -686,6 +696,36 @@ void TestCli::failures()
 
     if (moduleUntouched)
         QCOMPARE(backupBytes(sim.device, QStringLiteral("after.vq7")), before);
+}
+
+void TestCli::logsTheLine()
+{
+    // What went over the line, for the night a module fails: every exchange, the time-out, the
+    // port.
+    Sim sim;
+    QVERIFY(sim.start({"--model", "VQ7_UT5", "--fault", "silence:item=25"}));
+    const QString log = path(QStringLiteral("night.log"));
+    const Run r =
+        cli({"backup", "--port", sim.device, path(QStringLiteral("a.vq7")), "--log", log});
+    QCOMPARE(r.status, 3);
+    const QStringList lines = QString::fromUtf8(readFile(log)).split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 4, qPrintable(lines.join('\n')));
+    QVERIFY(lines.first().endsWith(QStringLiteral("COM1 (%1) opened").arg(sim.device)));
+    QVERIFY(lines.at(1).contains(QLatin1String("G01<CR>           Denter item<CR>")));
+    QVERIFY2(lines.at(lines.size() - 2).contains(QLatin1String("D01<CR>")) &&
+                 lines.at(lines.size() - 2).endsWith(QLatin1String("time-out")),
+             qPrintable(lines.join('\n')));
+    QVERIFY(lines.last().endsWith(QStringLiteral("COM1 (%1) closed").arg(sim.device)));
+
+    // A log that cannot be written turns a success into a file failure.
+    Sim good;
+    QVERIFY(good.start({"--model", "VQ7_F9"}));
+    const Run unwritten = cli(
+        {"identify", "--port", good.device, "--log", path(QStringLiteral("no/such/folder/log"))});
+    QCOMPARE(unwritten.status, 4);
+    QVERIFY(unwritten.out.contains(QLatin1String("VQ7_F9")));
+    QVERIFY2(unwritten.err.contains(QLatin1String("the log could not be written")),
+             qPrintable(unwritten.err));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
