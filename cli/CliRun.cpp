@@ -15,6 +15,7 @@
 #include "files/Transfer.h"
 #include "link/CommLog.h"
 #include "link/Communication.h"
+#include "link/LinkObserver.h"
 #include "link/ModuleCommand.h"
 #include "link/PortNames.h"
 #include "model/Catalogue.h"
@@ -113,6 +114,25 @@ void catchSignals()
         sigaction(s, &action, nullptr);
 }
 
+// What the link tells of the port, for the last line of a failure: whether the port opened, and
+// whether it went away. Every record goes on to the communication log when it is kept.
+struct PortEvents : LinkObserver
+{
+    bool opened = false;
+    bool lost = false;
+    bool forward = false;
+
+    void linkRecord(const LinkRecord &record) override
+    {
+        if (record.kind == LinkRecord::Kind::Opened)
+            opened = true;
+        else if (record.kind == LinkRecord::Kind::Lost)
+            lost = true;
+        if (forward)
+            CommLog::Instance().linkRecord(record);
+    }
+};
+
 // Rows of a recording to standard output instead of a file (--csv -).
 class StandardOutputRows : public RowFile
 {
@@ -178,6 +198,7 @@ private:
     QJsonArray m_messages;
     int m_portNumber = 1;
     bool m_interrupted = false;
+    PortEvents m_port;
     bool m_portVariableSet = false; // --port named a device, handed over as TARVIK_COM1
     bool m_optionsRead = false;     // the UT8 options were read (the Upload does not read them)
 
@@ -314,9 +335,10 @@ int Session::moduleFailed(const QString &what)
 {
     if (m_interrupted)
         return fail(CliStatus::Module, QStringLiteral("interrupted; %1").arg(what));
-    const bool opened = G.CommForm && G.CommForm->MSComm1().isOpen();
-    const QString why = opened ? QStringLiteral("the module on %1 did not answer as it should")
-                               : QStringLiteral("the port %1 did not open");
+    const QString why = m_port.lost ? QStringLiteral("the connection to %1 was lost")
+                        : m_port.opened
+                            ? QStringLiteral("the module on %1 did not answer as it should")
+                            : QStringLiteral("the port %1 did not open");
     return fail(CliStatus::Module, why.arg(portText()) + QStringLiteral("; ") + what);
 }
 
@@ -664,13 +686,14 @@ int Session::backup()
 {
     const QString file = m_request.files.at(0);
     // The windows' Upload, the port dialog answered with --port.
+    const QString kept =
+        QFileInfo::exists(file) ? QStringLiteral("; %1 is unchanged").arg(file) : QString();
     if (!ConfigUpload())
-        return moduleFailed(QStringLiteral("%1 is unchanged").arg(file));
+        return moduleFailed(QStringLiteral("nothing saved") + kept);
     // Saved as Save As saves: through a temporary file that replaces the old one when complete.
     G.FilePath = file;
     if (!FileWrite())
-        return fail(CliStatus::File,
-                    QStringLiteral("%1 could not be written; it is unchanged").arg(file));
+        return fail(CliStatus::File, QStringLiteral("%1 could not be written").arg(file) + kept);
     QJsonObject result = identityJson();
     result.insert(QStringLiteral("file"), file);
     return done(result, QStringLiteral("Saved the configuration of %1 (%2) to %3\n")
@@ -764,6 +787,8 @@ int Session::run()
         // The windows keep their communication log from the start; here only when asked for.
         Forms::get<frmMain>();
         CommLog::Instance().setRecording(!m_request.log.isEmpty());
+        m_port.forward = CommLog::Instance().recording();
+        SetLinkObserver(&m_port);
     }
 
     int status = int(CliStatus::Usage);
@@ -790,6 +815,7 @@ int Session::run()
         break;
     }
     CommClose();
+    SetLinkObserver(nullptr);
     if (!m_request.log.isEmpty() && !writeLog() && status == int(CliStatus::Ok))
         status = int(CliStatus::File);
     SetModalHook({});

@@ -600,6 +600,9 @@ void TestCli::failures_data()
         << QStringList{"--fault", "silence:item=25"}
         << QStringList{"backup", "--port", "PORT", "DIR/kept.vq7"} << 3 << "Upload Incomplete"
         << false;
+    QTest::newRow("line dropped during a backup")
+        << QStringList{"--fault", "drop:after=30"}
+        << QStringList{"backup", "--port", "PORT", "DIR/kept.vq7"} << 3 << "was lost" << false;
     QTest::newRow("refused write")
         << QStringList{"--fault", "refuse:writes"}
         << QStringList{"restore", "--port", "PORT", "--yes", "DIR/good.vq7"} << 3
@@ -635,25 +638,13 @@ void TestCli::failures()
     QFETCH(QString, says);
     QFETCH(bool, moduleUntouched);
 
-    Sim sim;
-    if (!simulator.isEmpty())
-        QVERIFY(sim.start(simulator.contains("--model")
-                              ? simulator
-                              : simulator + QStringList{"--model", "VQ7_UT5"}));
     // Files of the cases: a good UT5 file of other types, a K6 file, one that does not read.
-    {
-        Sim k6;
-        QVERIFY(k6.start({"--model", "VQ7_K6"}));
-        QVERIFY(backupBytes(k6.device, QStringLiteral("k6.vq7")));
-    }
     QByteArray before;
-    if (moduleUntouched) {
-        const auto b = backupBytes(sim.device, QStringLiteral("before.vq7"));
-        QVERIFY(b);
-        before = *b;
-    } else {
-        Sim ut5;
+    {
+        Sim k6, ut5;
+        QVERIFY(k6.start({"--model", "VQ7_K6"}));
         QVERIFY(ut5.start({"--model", "VQ7_UT5"}));
+        QVERIFY(backupBytes(k6.device, QStringLiteral("k6.vq7")));
         const auto b = backupBytes(ut5.device, QStringLiteral("before.vq7"));
         QVERIFY(b);
         before = *b;
@@ -664,38 +655,49 @@ void TestCli::failures()
     good->burnout = 0;
     QVERIFY(writeFile(path(QStringLiteral("good.vq7")), FormatConfigFile(*good).value()));
     QVERIFY(writeFile(path(QStringLiteral("bad.vq7")), "1\r\nseventeen,1\r\n"));
-    QVERIFY(writeFile(path(QStringLiteral("kept.vq7")), "the backup of last night\r\n"));
+    const QByteArray kept("the backup of last night\r\n");
+    QVERIFY(writeFile(path(QStringLiteral("kept.vq7")), kept));
 
-    QStringList args;
-    for (QString a : arguments)
-        args << a.replace(QLatin1String("PORT"), sim.device)
-                    .replace(QLatin1String("DIR"), m_dir.path());
-    const Run r = cli(args);
+    // Each run on a simulator of its own, fresh from its start, so that a fault that is used up
+    // or a line that dropped does not change the second run.
+    auto runOnSim = [&](Sim &sim, const QStringList &more) {
+        if (!simulator.isEmpty() && !sim.start(simulator.contains("--model")
+                                                   ? simulator
+                                                   : simulator + QStringList{"--model", "VQ7_UT5"}))
+            return Run{};
+        QStringList args;
+        for (QString a : arguments)
+            args << a.replace(QLatin1String("PORT"), sim.device)
+                        .replace(QLatin1String("DIR"), m_dir.path());
+        return cli(args + more);
+    };
+    Sim textSim;
+    const Run r = runOnSim(textSim, {});
     QCOMPARE(r.status, status);
     QVERIFY2(r.err.contains(says), qPrintable(r.err));
     QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
     // Every failure ends with the program's own line saying what became of the module or file.
     QVERIFY2(r.err.trimmed()
                  .section(QLatin1Char('\n'), -1)
-                 .startsWith(QStringLiteral("tarvik-cli: %1: ").arg(args[0])),
+                 .startsWith(QStringLiteral("tarvik-cli: %1: ").arg(arguments[0])),
              qPrintable(r.err));
     // A file kept whole whatever the module did.
-    QCOMPARE(readFile(path(QStringLiteral("kept.vq7"))),
-             QByteArray("the backup of last night\r\n"));
+    QCOMPARE(readFile(path(QStringLiteral("kept.vq7"))), kept);
 
-    const Run j = cli(args + QStringList{QStringLiteral("--json")});
+    Sim jsonSim;
+    const Run j = runOnSim(jsonSim, {QStringLiteral("--json")});
     QVERIFY2(j.status == status, qPrintable(j.all()));
     const QJsonObject o = j.json().value(0);
     QCOMPARE(o.value("ok").toBool(true), false);
     QCOMPARE(o.value("status").toInt(), status);
-    QCOMPARE(o.value("command").toString(), args[0]);
+    QCOMPARE(o.value("command").toString(), arguments[0]);
     bool told = o.value("error").toString().contains(says);
     for (const QJsonValue &m : o.value("messages").toArray())
         told = told || m.toObject().value("text").toString().contains(says);
     QVERIFY2(told, qPrintable(j.out));
 
     if (moduleUntouched)
-        QCOMPARE(backupBytes(sim.device, QStringLiteral("after.vq7")), before);
+        QCOMPARE(backupBytes(jsonSim.device, QStringLiteral("after.vq7")), before);
 }
 
 void TestCli::logsTheLine()
