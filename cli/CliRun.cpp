@@ -39,13 +39,13 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -435,10 +435,22 @@ bool Session::confirmDownload(const QString &message)
         return false;
     writeErr(QStringLiteral("%1\nWrite %2 into %3 on %4? [y/N] ")
                  .arg(message, m_request.files.value(0), moduleName(), portText()));
-    std::string answer;
-    if (!std::getline(std::cin, answer))
-        return false;
-    const QString text = QString::fromLocal8Bit(answer.c_str()).trimmed().toLower();
+    // Read byte by byte from the terminal itself: a signal ends the wait (no restart), and nothing
+    // past the answer's line is taken.
+    QByteArray answer;
+    for (;;) {
+        char c = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR) {
+            m_interrupted = true;
+            writeErr(QStringLiteral("\n"));
+            return false;
+        }
+        if (n <= 0 || c == '\n')
+            break;
+        answer += c;
+    }
+    const QString text = QString::fromLocal8Bit(answer).trimmed().toLower();
     return text == QLatin1String("y") || text == QLatin1String("yes");
 }
 

@@ -117,6 +117,7 @@ private slots:
     void failures_data();
     void failures();
     void logsTheLine();
+    void nightlyCheckOfTheReadme();
 
 private:
     Run cli(const QStringList &arguments, int timeoutMs = 60000, const QString &input = {});
@@ -728,6 +729,74 @@ void TestCli::logsTheLine()
     QVERIFY(unwritten.out.contains(QLatin1String("VQ7_F9")));
     QVERIFY2(unwritten.err.contains(QLatin1String("the log could not be written")),
              qPrintable(unwritten.err));
+}
+
+void TestCli::nightlyCheckOfTheReadme()
+{
+    // The three lines of the README, run by the shell as a nightly job would run them.
+    QFile readme(QStringLiteral(TARVIK_README));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype marker = text.indexOf(QLatin1String("<!-- nightly-check -->\n```sh\n"));
+    QVERIFY(marker >= 0);
+    const qsizetype from =
+        text.indexOf(QLatin1Char('\n'), text.indexOf(QLatin1String("```sh"), marker)) + 1;
+    const QString script = text.mid(from, text.indexOf(QLatin1String("```"), from) - from);
+    QCOMPARE(script.count(QLatin1Char('\n')), 3);
+    QVERIFY(writeFile(path(QStringLiteral("nightly.sh")), script.toUtf8()));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("nightly")));
+
+    const QString link = path(QStringLiteral("plant-com1"));
+    auto night = [&] {
+        QProcess shell;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("PORT"), link);
+        env.insert(QStringLiteral("PATH"),
+                   QFileInfo(QStringLiteral(TARVIK_CLI_PROGRAM)).absolutePath() + QLatin1Char(':') +
+                       env.value(QStringLiteral("PATH")));
+        shell.setProcessEnvironment(env);
+        shell.setWorkingDirectory(m_dir.path());
+        shell.start(QStringLiteral("bash"), {QStringLiteral("nightly.sh")});
+        shell.waitForFinished(60000);
+        Run run;
+        run.status = shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+        run.out = QString::fromUtf8(shell.readAllStandardOutput());
+        run.err = QString::fromUtf8(shell.readAllStandardError());
+        return run;
+    };
+
+    Sim sim;
+    QVERIFY(sim.start({"--model", "VQ7_UT5", "--link", link}));
+    const auto commissioned = backupBytes(link, QStringLiteral("commissioned.vq7"));
+    QVERIFY(commissioned);
+
+    const Run calm = night();
+    QCOMPARE(calm.status, 0);
+    QCOMPARE(calm.out, QStringLiteral("as commissioned\n"));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(readFile(path(QStringLiteral("nightly/%1.vq7").arg(today))), *commissioned);
+
+    // Someone changed a setting since.
+    std::optional<ConfigSnapshot> changed = ParseConfigFile(*commissioned);
+    QVERIFY(changed);
+    changed->typeCode[7] = 2;
+    QVERIFY(writeFile(path(QStringLiteral("changed.vq7")), FormatConfigFile(*changed).value()));
+    QCOMPARE(cli({"restore", "--yes", "--port", link, path(QStringLiteral("changed.vq7"))}).status,
+             0);
+    const Run noticed = night();
+    QCOMPARE(noticed.status, 0);
+    QVERIFY2(noticed.out.startsWith(QLatin1String("settings changed:\n")), qPrintable(noticed.out));
+    QVERIFY2(noticed.out.contains(QRegularExpression(QStringLiteral("\\n7\\t[^\\n]*-1 to 1V"))),
+             qPrintable(noticed.out));
+
+    // The module away: the first line stops the check with the status of the module failure.
+    sim.process.terminate();
+    QVERIFY(sim.process.waitForFinished(5000));
+    const Run away = night();
+    QCOMPARE(away.status, 3);
+    QVERIFY(away.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

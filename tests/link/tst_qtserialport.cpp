@@ -82,6 +82,7 @@ private slots:
     void adviceFromTheSeam_data();
     void adviceFromTheSeam();
     void exchangesOverAPseudoTerminal();
+    void bytesFromBeforeTheOpenAreNotAReply();
     void silentPeerTimesOut();
     void peerGoneEndsTheWait();
 };
@@ -123,17 +124,19 @@ void TestQtSerialPort::openChecksTheDeviceAndTheLine_data()
     QTest::addColumn<QString>("advice");
 
     const QString notASerialPort = QStringLiteral(": not a serial port");
-    const QString noSerialAdvice =
-        QStringLiteral("$D is not a serial port. Choose the device for COM$N with the Device… "
-                       "button of the port dialog.\nThe environment variable TARVIK_COM$N sets this "
-                       "device for COM$N.");
+    const QString noSerialAdvice = QStringLiteral(
+        "$D is not a serial port. Choose the device for COM$N with the Device… "
+        "button of the port dialog.\nThe environment variable TARVIK_COM$N sets this "
+        "device for COM$N.");
     const auto osText = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
     QTest::newRow("pseudo-terminal") << 1 << "pty"
                                      << "9600,n,8,1"
-                                     << "" << "";
+                                     << ""
+                                     << "";
     QTest::newRow("pseudo-terminal as COM2") << 2 << "pty"
                                              << "9600,n,8,1"
-                                             << "" << "";
+                                             << ""
+                                             << "";
     QTest::newRow("regular file") << 1 << "file"
                                   << "9600,n,8,1" << notASerialPort << noSerialAdvice;
     QTest::newRow("regular file as COM2") << 2 << "file"
@@ -142,9 +145,9 @@ void TestQtSerialPort::openChecksTheDeviceAndTheLine_data()
                             << "9600,n,8,1" << notASerialPort << noSerialAdvice;
     QTest::newRow("pipe") << 1 << "pipe"
                           << "9600,n,8,1" << notASerialPort << noSerialAdvice;
-    QTest::newRow("character device, no terminal") << 1 << "/dev/null"
-                                                   << "9600,n,8,1" << notASerialPort
-                                                   << noSerialAdvice;
+    QTest::newRow("character device, no terminal")
+        << 1 << "/dev/null"
+        << "9600,n,8,1" << notASerialPort << noSerialAdvice;
     QTest::newRow("missing path")
         << 1 << "missing"
         << "9600,n,8,1"
@@ -195,9 +198,8 @@ void TestQtSerialPort::openChecksTheDeviceAndTheLine()
     qputenv(variable.constData(), QFile::encodeName(device));
     const auto restore = qScopeGuard([&] { qunsetenv(variable.constData()); });
     SetPortLister([] {
-        return QList<PortEntry>{
-            {"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A1", 0x0403, 0x6001},
-            {"/dev/ttyS0", "", "", "", 0, 0}};
+        return QList<PortEntry>{{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A1", 0x0403, 0x6001},
+                                {"/dev/ttyS0", "", "", "", 0, 0}};
     });
 
     QtSerialPort port;
@@ -315,12 +317,13 @@ void TestQtSerialPort::permissionDeniedNamesTheGroup()
     const QString text = port.errorString();
     QVERIFY2(text.startsWith(QStringLiteral("COM1 (%1) cannot be opened: ").arg(device)),
              qPrintable(text));
-    QVERIFY2(text.endsWith(QStringLiteral("\n\nThe user %1 may not use %2 (COM1): the device belongs "
-                                          "to the group %3, and %1 is not a member of it. Join "
-                                          "the group with this command, then log out and log in "
-                                          "again:\n\n    sudo usermod -aG %3 %1")
-                               .arg(user, device, group)),
-             qPrintable(text));
+    QVERIFY2(
+        text.endsWith(QStringLiteral("\n\nThe user %1 may not use %2 (COM1): the device belongs "
+                                     "to the group %3, and %1 is not a member of it. Join "
+                                     "the group with this command, then log out and log in "
+                                     "again:\n\n    sudo usermod -aG %3 %1")
+                          .arg(user, device, group)),
+        qPrintable(text));
 }
 
 void TestQtSerialPort::adviceFromTheSeam_data()
@@ -374,7 +377,8 @@ void TestQtSerialPort::adviceFromTheSeam_data()
     PortDevice away;
     away.source = PortDevice::Source::Remembered;
     away.device = QStringLiteral("/dev/ttyUSB0");
-    away.adapter = RememberedAdapter{"/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R USB UART", "FTDI"};
+    away.adapter =
+        RememberedAdapter{"/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R USB UART", "FTDI"};
     away.found = false;
     PortFailure missing;
     missing.kind = PortFailure::Kind::Missing;
@@ -415,6 +419,24 @@ void TestQtSerialPort::exchangesOverAPseudoTerminal()
     QVERIFY(DataRead(3, 3, reply));
     QCOMPARE(reply, QStringLiteral("23.5|"));
     QCOMPARE(link.peer.received(), QByteArray("G01\rI90\rD\rI03\rD03\r"));
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestQtSerialPort::bytesFromBeforeTheOpenAreNotAReply()
+{
+    // The reply to a command of a program that was ended while it waited, in the device's buffer
+    // when this program opens it: taken as the reply to the group select, it would put every
+    // reply after it one command late.
+    RealLink link(2000);
+    link.peer.send("D1\r");
+    QTest::qWait(20);
+    MsgRecorder boxes;
+    CommOpen();
+    QVERIFY2(G.LinkUp, qPrintable(boxes.prompts().join(" / ")));
+    QString reply;
+    QVERIFY(DataRead(90, 0, reply));
+    QCOMPARE(reply, QStringLiteral("VQ7_UT5"));
+    QCOMPARE(link.peer.received(), QByteArray("G01\rI90\rD\r"));
     QCOMPARE(boxes.count(), 0);
 }
 

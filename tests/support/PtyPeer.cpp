@@ -48,6 +48,12 @@ void PtyPeer::hangUp()
     }
 }
 
+void PtyPeer::send(const QByteArray &bytes)
+{
+    if (m_master >= 0) [[maybe_unused]]
+        const auto written = ::write(m_master, bytes.constData(), size_t(bytes.size()));
+}
+
 void PtyPeer::onReadable()
 {
     char buffer[512];
@@ -66,8 +72,8 @@ void PtyPeer::onReadable()
         if (reply.isEmpty())
             continue;
         QTimer::singleShot(m_delayMs, Qt::PreciseTimer, this, [this, reply] {
-            if (m_master >= 0)
-                [[maybe_unused]] const auto written = ::write(m_master, reply.constData(), size_t(reply.size()));
+            if (m_master >= 0) [[maybe_unused]]
+                const auto written = ::write(m_master, reply.constData(), size_t(reply.size()));
         });
     }
 }
