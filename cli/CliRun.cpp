@@ -208,7 +208,6 @@ private:
         int done = 0;
         QElapsedTimer sinceStart; // the start of the sweep being made
         std::unique_ptr<Recorder> recorder;
-        bool recordFailed = false;
         bool headerShown = false;
     } m_sweeping;
     void sweepDone();
@@ -536,7 +535,6 @@ void Session::sweepDone()
     const int kind = G.curKind();
     ++m_sweeping.done;
     if (m_sweeping.recorder && !m_sweeping.recorder->sweep(now)) {
-        m_sweeping.recordFailed = true;
         G.MonitorOn = false;
         return;
     }
@@ -667,25 +665,32 @@ int Session::read()
             result.insert(QStringLiteral("csv"), m_request.csv);
             result.insert(QStringLiteral("rows"), r.rows());
         }
-        if (r.stopReason() != Recorder::Stop::None || m_sweeping.recordFailed) {
-            QString text;
-            switch (r.stopReason()) {
-            case Recorder::Stop::WriteFailed:
-                text = LoadResString(4735).arg(r.rows()).arg(m_request.csv, r.failure());
-                break;
-            case Recorder::Stop::FellBehind:
-                text = LoadResString(4736).arg(r.rows()).arg(m_request.csv);
-                break;
-            case Recorder::Stop::LayoutChanged:
-                text = LoadResString(4737).arg(r.rows()).arg(r.changedChannel(), m_request.csv);
-                break;
-            case Recorder::Stop::None:
-                break;
-            }
-            if (!text.isEmpty())
-                MsgBox(text, MsgIcon::Critical, LoadResString(4714));
+        // The windows go on monitoring when a recording stops, and say so; here the recording is
+        // what was asked for, so reading ends with it.
+        const QString kept =
+            QStringLiteral("; the %1 rows recorded before are kept, reading ended").arg(r.rows());
+        switch (r.stopReason()) {
+        case Recorder::Stop::WriteFailed:
+            return fail(
+                CliStatus::File,
+                QStringLiteral("%1 could not be written (%2)").arg(m_request.csv, r.failure()) +
+                    kept,
+                result);
+        case Recorder::Stop::FellBehind:
             return fail(CliStatus::File,
-                        QStringLiteral("recording stopped after %1 rows").arg(r.rows()), result);
+                        QStringLiteral("%1 could not be written fast enough").arg(m_request.csv) +
+                            kept,
+                        result);
+        case Recorder::Stop::LayoutChanged:
+            return fail(
+                CliStatus::File,
+                QStringLiteral("the input type or unit of %1 changed, so the header of %2 no "
+                               "longer fits")
+                        .arg(r.changedChannel(), m_request.csv) +
+                    kept,
+                result);
+        case Recorder::Stop::None:
+            break;
         }
     }
     if (failed)
