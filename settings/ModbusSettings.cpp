@@ -11,6 +11,7 @@
 #include "link/TxtBus.h"
 #include "model/Globals.h"
 #include "panels/PanelParts.h"
+#include "settings/ModbusChoices.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -51,23 +52,6 @@ bool downloadBarredModel()
     return model.startsWith(QLatin1String("VQ2")) || model.startsWith(QLatin1String("VQ4"));
 }
 
-QStringList choices(int list, bool ut8)
-{
-    switch (list) {
-    case 0:
-        return ut8 ? QStringList{"9600", "19200", "38400", "57600"}
-                   : QStringList{"9600", "19200", "38400"};
-    case 1:
-        return {"8 bit"};
-    case 2:
-        return {"NONE", "ODD", "EVEN"};
-    case 3:
-        return {"1 bit", "2 bits"};
-    default:
-        return {"Normal Float", "Swapped Float"};
-    }
-}
-
 } // namespace
 
 // ---- ModbusWindow ----
@@ -106,12 +90,11 @@ void ModbusWindow::build(QWidget *addressField)
     grid->addWidget(lblTitle(5), 0, 0);
     grid->addWidget(addressField, 0, 1);
     lblTitle(5)->setBuddy(addressField);
-    static constexpr int listTags[Lists] = {2021, 2022, 2023, 2024, 2026};
     for (int i = 0; i < Lists; ++i) {
         auto *list = new QComboBox(this);
         list->setObjectName(ArrayName("cboData", i));
-        list->addItems(choices(i, m_ut8));
-        SetTag(list, listTags[i]);
+        list->addItems(ModbusChoices(i, m_ut8));
+        SetTag(list, ModbusCaptionResource(i));
         m_cboData[std::size_t(i)] = list;
         lblTitle(i)->setBuddy(list);
         grid->addWidget(lblTitle(i), i + 1, 0);
