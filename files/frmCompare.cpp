@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -112,6 +113,7 @@ frmCompare::frmCompare(QWidget *owner) : QWidget(owner, Qt::Window)
     QFont bold = lblSummary->font();
     bold.setBold(true);
     lblSummary->setFont(bold);
+    lblNotCompared = label("lblNotCompared");
 
     grdDiff = new QTableWidget(0, 4, this);
     grdDiff->setObjectName(QStringLiteral("grdDiff"));
@@ -121,6 +123,8 @@ frmCompare::frmCompare(QWidget *owner) : QWidget(owner, Qt::Window)
     grdDiff->setAlternatingRowColors(true);
     grdDiff->setWordWrap(false);
     grdDiff->verticalHeader()->hide();
+    grdDiff->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grdDiff->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     grdDiff->horizontalHeader()->setStretchLastSection(true);
     grdDiff->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -146,6 +150,7 @@ frmCompare::frmCompare(QWidget *owner) : QWidget(owner, Qt::Window)
     layout->addWidget(lblB);
     layout->addWidget(lblNote);
     layout->addWidget(lblSummary);
+    layout->addWidget(lblNotCompared);
     layout->addWidget(grdDiff, 1);
     layout->addLayout(buttons);
     resize(680, 440);
@@ -155,8 +160,12 @@ frmCompare &frmCompare::Show(const ConfigComparison &comparison, const CompareSi
                              const CompareSide &b, const QString &note)
 {
     QPointer<frmCompare> &window = openWindow();
-    if (!window)
-        window = new frmCompare(&Forms::get<frmMain>());
+    if (!window) {
+        frmMain &main = Forms::get<frmMain>();
+        window = new frmCompare(&main);
+        // Over the middle of the main window, not wherever the desktop puts a new window.
+        window->move(main.frameGeometry().center() - window->rect().center());
+    }
     window->fill(comparison, a, b, note);
     if (window->isVisible()) {
         window->raise();
@@ -182,7 +191,10 @@ void frmCompare::fill(const ConfigComparison &comparison, const CompareSide &a,
     lblB->setText(QStringLiteral("B: ") + b.description);
     lblNote->setText(note);
     lblNote->setVisible(!note.isEmpty());
-    lblSummary->setText(ComparisonSummary(comparison, a.title, b.title).join('\n'));
+    const QStringList summary = ComparisonSummary(comparison, a.title, b.title);
+    lblSummary->setText(summary.first());
+    lblNotCompared->setText(summary.mid(1).join(QLatin1Char('\n')));
+    lblNotCompared->setVisible(summary.size() > 1);
 
     const QList<QStringList> table = ComparisonTable(comparison, a.title, b.title);
     grdDiff->setHorizontalHeaderLabels(table.first());
@@ -191,7 +203,12 @@ void frmCompare::fill(const ConfigComparison &comparison, const CompareSide &a,
         for (int c = 0; c < table[r].size(); ++c)
             grdDiff->setItem(r - 1, c, new QTableWidgetItem(table[r][c]));
     }
-    grdDiff->resizeColumnsToContents();
+    // Each column as wide as its widest text and a little more; the last takes the rest.
+    for (int c = 0; c + 1 < grdDiff->columnCount(); ++c) {
+        grdDiff->resizeColumnToContents(c);
+        grdDiff->setColumnWidth(c, grdDiff->columnWidth(c) + 2 * fontMetrics().averageCharWidth());
+    }
+    grdDiff->setCurrentCell(-1, -1);
 }
 
 QString frmCompare::Text() const
@@ -318,9 +335,16 @@ CompareCommands::CompareCommands(frmMain &main) : QObject(&main)
     file->insertAction(main.mnuFileBar0, mnuFileCompare);
     file->insertAction(main.mnuFileBar0, mnuFileCompareFiles);
 
-    // Reading the module is offered when the Upload is: with a module connected.
-    mnuFileCompare->setEnabled(main.mnuConfigUpload->isEnabled());
-    connect(main.mnuConfigUpload, &QAction::enabledChanged, mnuFileCompare, &QAction::setEnabled);
+    // Reading the module is offered when the Upload is: from its menu or its toolbar button.
+    QAction *uploadButton = main.button(QStringLiteral("ConfigUpload"));
+    auto follow = [&main, uploadButton, this] {
+        mnuFileCompare->setEnabled(
+            (main.mnuConfigUpload->isEnabled() && main.mnuConfig->isEnabled()) ||
+            uploadButton->isEnabled());
+    };
+    follow();
+    for (QAction *action : {main.mnuConfigUpload, main.mnuConfig, uploadButton})
+        connect(action, &QAction::enabledChanged, this, follow);
     connect(mnuFileCompare, &QAction::triggered, this, [] { CompareWithFile(); });
     connect(mnuFileCompareFiles, &QAction::triggered, this, [] { CompareTwoFiles(); });
 }

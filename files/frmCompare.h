@@ -40,7 +40,8 @@ public:
     QLabel *lblA;
     QLabel *lblB;
     QLabel *lblNote;
-    QLabel *lblSummary;
+    QLabel *lblSummary;     // what was found
+    QLabel *lblNotCompared; // what was not compared, when anything
     QTableWidget *grdDiff;
     QPushButton *cmdCopy;
     QPushButton *cmdSaveCsv;

@@ -617,9 +617,10 @@ void TestCompare::compareWithFileShowsTheChangedSettings()
     QCOMPARE(windowRows(*window), (QList<QStringList>{{"3", "Input Type", "J(IC)", "K(CA)"},
                                                       {"", "Burnout Type", "Down", "Up"}}));
     QCOMPARE(window->lblSummary->text(),
-             QStringLiteral("Settings that differ: 2. Settings that are equal: 32.\nNot compared, "
-                            "as no value was read for them (7 settings): the Modbus settings, the "
-                            "cold-junction sensor values."));
+             QStringLiteral("Settings that differ: 2. Settings that are equal: 32."));
+    QCOMPARE(window->lblNotCompared->text(),
+             QStringLiteral("Not compared, as no value was read for them (7 settings): the Modbus "
+                            "settings, the cold-junction sensor values."));
     QVERIFY(window->lblA->text().contains(QStringLiteral("VQ7_UT5")));
     QVERIFY(window->lblB->text().endsWith(QDir::toNativeSeparators(name)));
     QVERIFY(window->lblNote->isHidden());
@@ -713,7 +714,7 @@ void TestCompare::moduleReadStoppingHalfWay()
         QCOMPARE(rows.size(), channel10 ? 2 : 1);
         QVERIFY(shownWindow->lblSummary->text().contains(
             QStringLiteral("Settings that are equal: %1.").arg(equal)));
-        QVERIFY(shownWindow->lblSummary->text().contains(
+        QVERIFY(shownWindow->lblNotCompared->text().contains(
             QStringLiteral("(%1 settings)").arg(notCompared)));
     }
     QCOMPARE(CaptureConfig(), before);
@@ -746,11 +747,22 @@ void TestCompare::compareWithFileOfferedWithUpload()
     QVERIFY(commands);
     QVERIFY(main.mnuConfigUpload->isEnabled());
     QVERIFY(commands->mnuFileCompare->isEnabled());
+    // Disconnected: the Configuration menu goes away, with the Upload in it.
     main.mnuConnDisConn->trigger();
-    main.mnuModelModel(1)->trigger(); // offline
-    QVERIFY(!main.mnuConfigUpload->isEnabled());
+    QVERIFY(!main.mnuConfig->isEnabled());
+    QVERIFY(!main.button(QStringLiteral("ConfigUpload"))->isEnabled());
     QVERIFY(!commands->mnuFileCompare->isEnabled());
     QVERIFY(commands->mnuFileCompareFiles->isEnabled());
+    // A model chosen offline: no Upload.
+    main.mnuModelModel(1)->trigger();
+    QVERIFY(!main.mnuConfigUpload->isEnabled() || !main.mnuConfig->isEnabled());
+    QVERIFY(!commands->mnuFileCompare->isEnabled());
+    // Connected again: the Upload is on the toolbar (its menu item stays off after offline use).
+    ModalAnswerer answers;
+    answers.expect<frmCommPort>([](frmCommPort &dialog) { dialog.cmdOK->click(); });
+    main.mnuConnConn->trigger();
+    QVERIFY(G.LinkUp);
+    QVERIFY(commands->mnuFileCompare->isEnabled());
 }
 
 // ---- files ----
@@ -846,6 +858,7 @@ void TestCompare::compareTwoFilesCopyAndSave()
                                  {"", "Line Noise Filter", "50/60Hz", "50Hz"}}));
     QCOMPARE(window->lblSummary->text(),
              QStringLiteral("Settings that differ: 2. Settings that are equal: 23."));
+    QVERIFY(window->lblNotCompared->isHidden());
     QCOMPARE(CaptureConfig(), before);
 
     // Copy: the two sides, the summary and the table.
