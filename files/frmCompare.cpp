@@ -336,14 +336,15 @@ CompareCommands::CompareCommands(frmMain &main) : QObject(&main)
     file->insertAction(main.mnuFileBar0, mnuFileCompareFiles);
 
     // Reading the module is offered when the Upload is: from its menu or its toolbar button.
+    QAction *uploadItem = main.mnuConfigUpload;
+    QAction *configMenu = main.mnuConfig;
     QAction *uploadButton = main.button(QStringLiteral("ConfigUpload"));
-    auto follow = [&main, uploadButton, this] {
-        mnuFileCompare->setEnabled(
-            (main.mnuConfigUpload->isEnabled() && main.mnuConfig->isEnabled()) ||
-            uploadButton->isEnabled());
+    auto follow = [uploadItem, configMenu, uploadButton, this] {
+        mnuFileCompare->setEnabled((uploadItem->isEnabled() && configMenu->isEnabled()) ||
+                                   uploadButton->isEnabled());
     };
     follow();
-    for (QAction *action : {main.mnuConfigUpload, main.mnuConfig, uploadButton})
+    for (QAction *action : {uploadItem, configMenu, uploadButton})
         connect(action, &QAction::enabledChanged, this, follow);
     connect(mnuFileCompare, &QAction::triggered, this, [] { CompareWithFile(); });
     connect(mnuFileCompareFiles, &QAction::triggered, this, [] { CompareTwoFiles(); });
