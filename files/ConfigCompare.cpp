@@ -249,6 +249,35 @@ QString SettingName(const SettingId &setting, UiLanguage language)
     return {};
 }
 
+QString SettingKey(const SettingId &setting)
+{
+    static const char *const modbus[] = {"baudRate", "bitLength", "parity", "stopBits",
+                                         "floatingType"};
+    switch (setting.sort) {
+    case SettingId::InputType:
+        return QStringLiteral("type.%1").arg(setting.index);
+    case SettingId::CjcSwitch:
+        return QStringLiteral("cjc.%1").arg(setting.index);
+    case SettingId::Alarm:
+        return QStringLiteral("alarm");
+    case SettingId::Burnout:
+        return QStringLiteral("burnout");
+    case SettingId::LineNoise:
+        return QStringLiteral("lineNoise");
+    case SettingId::Filter:
+        return QStringLiteral("filter");
+    case SettingId::Modbus:
+        return setting.index >= 0 && setting.index < 5
+                   ? QStringLiteral("modbus.") + QLatin1String(modbus[setting.index])
+                   : QString();
+    case SettingId::CjmTemp:
+        return QStringLiteral("cjm.temp");
+    case SettingId::CjmVolt:
+        return QStringLiteral("cjm.volt");
+    }
+    return {};
+}
+
 QString KindText(int kind, UiLanguage language)
 {
     const std::string_view family = KindFamily(kind);
@@ -271,7 +300,8 @@ ConfigComparison CompareConfigs(const ConfigSnapshot &a, const ConfigSnapshot &b
                                          QString(),
                                          LoadResString(TextModel, language),
                                          KindText(result.kindA, language),
-                                         KindText(result.kindB, language)};
+                                         KindText(result.kindB, language),
+                                         true};
         return result;
     }
     for (const SettingId &s : SettingsOfKind(result.kindA)) {

@@ -53,11 +53,12 @@ SettingList SettingsOfKind(int kind);
 // One differing setting, ready to show.
 struct SettingRow
 {
-    SettingId setting;
-    QString channel; // "3"; empty for a module-wide setting
-    QString name;    // as the panels and editors name it
+    SettingId setting; // of no meaning in the row of a kind mismatch (SettingRow::kindRow)
+    QString channel;   // "3"; empty for a module-wide setting
+    QString name;      // as the panels and editors name it
     QString valueA;
     QString valueB;
+    bool kindRow = false; // the one row of a kind mismatch
 };
 
 struct ConfigComparison
@@ -88,6 +89,11 @@ ConfigComparison CompareConfigs(const ConfigSnapshot &a, const ConfigSnapshot &b
 
 // The name of a setting as the panels and editors name it ("Input Type", "CJC SW", ...).
 QString SettingName(const SettingId &setting, UiLanguage language);
+
+// A name of the setting for programs, the same in every language: "type.3", "cjc.3", "alarm",
+// "burnout", "lineNoise", "filter", "modbus.baudRate", "modbus.bitLength", "modbus.parity",
+// "modbus.stopBits", "modbus.floatingType", "cjm.temp", "cjm.volt".
+QString SettingKey(const SettingId &setting);
 
 // The family name of a kind ("UT5"), or the text of no kind.
 QString KindText(int kind, UiLanguage language);

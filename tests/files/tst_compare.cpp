@@ -209,6 +209,7 @@ private slots:
     void kindsDiffer();
     void settingsNotReadAreNotCompared();
     void textAndCsv();
+    void settingKeys();
 
     // the module read
     void moduleReadIsTheUploadAndChangesNothing_data();
@@ -509,6 +510,24 @@ void TestCompare::textAndCsv()
              QStringLiteral("\xFEFFﾁｬﾝﾈﾙ,設定項目,A,B\r").toUtf8());
     QCOMPARE(ComparisonCsv(ja, "A", "B").split('\n').at(1),
              QStringLiteral(",断線検出,なし,上方\r").toUtf8());
+}
+
+// Names for programs: one per setting, the same in every language.
+void TestCompare::settingKeys()
+{
+    QStringList keys;
+    for (const int kind : {KindUt5, KindUt8}) {
+        for (const SettingId &s : SettingsOfKind(kind))
+            keys << SettingKey(s);
+    }
+    keys.removeDuplicates();
+    QCOMPARE(keys.size(), 16 * 2 + 2 + 5 + 2 + 2); // UT5's, and UT8's alarm and line noise
+    QCOMPARE(keys.mid(0, 2), (QStringList{"type.1", "cjc.1"}));
+    QCOMPARE(SettingKey({SettingId::Modbus, 4}), QStringLiteral("modbus.floatingType"));
+    QCOMPARE(SettingKey({SettingId::CjmVolt}), QStringLiteral("cjm.volt"));
+    const ConfigComparison kinds =
+        CompareConfigs(baseConfig(KindUt5), baseConfig(KindK6), UiLanguage::Japanese);
+    QVERIFY(kinds.differences.first().kindRow);
 }
 
 // ---- the module read ----
