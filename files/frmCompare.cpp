@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -174,6 +175,16 @@ frmCompare &frmCompare::Show(const ConfigComparison &comparison, const CompareSi
         window->show();
     }
     return *window;
+}
+
+void frmCompare::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes it, as it would a dialog.
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 frmCompare *frmCompare::IfOpen()

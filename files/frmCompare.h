@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -54,6 +55,9 @@ public:
 
     void cmdCopy_Click();
     void cmdSaveCsv_Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fill(const ConfigComparison &comparison, const CompareSide &a, const CompareSide &b,

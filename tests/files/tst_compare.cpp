@@ -905,6 +905,11 @@ void TestCompare::compareTwoFilesCopyAndSave()
     QVERIFY(!window->SaveCsvTo(path(QStringLiteral("no-such-folder/diff.csv")), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(boxes.boxes().isEmpty());
+
+    // Escape closes the window; the next comparison shows it again.
+    window->show();
+    QTest::keyClick(window->grdDiff, Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
 }
 
 QTEST_MAIN(TestCompare)
