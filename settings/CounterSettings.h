@@ -31,7 +31,7 @@ public:
     QLabel *Label1; // "Channel"
     QComboBox *cboChannel;
     QPushButton *cmdPrev, *cmdNext;
-    QGroupBox *Frame1; // "DO"
+    QGroupBox *Frame1;                                                      // "DO"
     QRadioButton *optDO(int i) const { return m_optDO.at(std::size_t(i)); } // 1 ON, 0 OFF
     QLabel *Label5;
     QLineEdit *txtPreset;
