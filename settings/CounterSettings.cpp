@@ -152,6 +152,15 @@ frmCount::frmCount() : SettingsWindow(QStringLiteral("frmCount"))
 
 void frmCount::CountSet()
 {
+    if (ModuleCommand::Running()) {
+        // A channel button pressed while Connect or a transfer waits for the module: the window,
+        // shown inside that wait, would hold the command up until it closed (its reply timing
+        // out meanwhile), and the command would go on to overwrite what was edited here.
+        if (frmMain *main = Forms::ifLoaded<frmMain>())
+            main->ShowNotice(ModuleCommand::BusyText());
+        ShowAndUnload(*this, false);
+        return;
+    }
     G.CountFilling = true;
     PlaceFromMain(*this, 90, 1800);
     {

@@ -24,7 +24,8 @@ public:
     frmCount();
 
     // Fills the window with the channel the panel chose (SelChannel) and shows it modally; the
-    // window is unloaded when it closes.
+    // window is unloaded when it closes. While another command talks to the module the window
+    // does not open and the user is told the module is busy.
     void CountSet();
 
     QLabel *Label4; // "Count Setting"

@@ -423,9 +423,9 @@ void TestCounterSettings::moduleWideDownload()
         QCOMPARE(module->countZero(), c[1] == QLatin1String("0") ? 1 : 0);
 }
 
-// Count Set and a channel's Download pressed while Connect still reads the configuration are held
-// back: the wire carries exactly a plain connect, the user is told the module is busy, and the
-// channel window (which reads nothing to open) still opens.
+// Count Set and a channel button pressed while Connect still reads the configuration are held
+// back: the wire carries exactly a plain connect, the user is told the module is busy, and no
+// window opens inside Connect's wait (it would hold Connect up until closed, its reply timing out).
 void TestCounterSettings::commandsDuringConnectAreHeldBack()
 {
     auto portDialog = [](ModalAnswerer &answers) {
@@ -450,27 +450,26 @@ void TestCounterSettings::commandsDuringConnectAreHeldBack()
     module = InstallSimModule(QStringLiteral("VQ7_L7"));
     module->setDeterministic(true);
     frmMain &main = Forms::get<frmMain>();
-    QString notice;
+    QStringList notices;
     ModalAnswerer answers;
     MsgRecorder boxes;
     portDialog(answers);
-    answers.expect<frmCount>([&](frmCount &w) {
+    connectOnce(*module, [&main, &notices] {
         main.lblNotice->clear();
-        w.cmdDownload->click();
-        notice = main.lblNotice->text();
-        w.cmdExit->click();
-    });
-    connectOnce(*module, [&main] {
         main.mnuConfigCount->trigger();
+        notices << main.lblNotice->text();
+        main.lblNotice->clear();
         Forms::get<frmL7>().cmdCh(2)->click();
+        notices << main.lblNotice->text();
     });
 
     QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
     QCOMPARE(Wire(*module), expected);
-    QCOMPARE(answers.shown(), (QStringList{"frmCommPort", "frmCount"}));
-    QCOMPARE(notice, ModuleCommand::BusyText());
+    QCOMPARE(answers.shown(), QStringList{"frmCommPort"});
+    QCOMPARE(notices, QStringList(2, ModuleCommand::BusyText()));
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.prompts().join(" / ")));
     QVERIFY(G.LinkUp);
+    QVERIFY(!Forms::ifLoaded<frmCount>());
 }
 
 QTEST_MAIN(TestCounterSettings)
