@@ -197,6 +197,11 @@ bool frmSetZeroSpan::ReadPass()
     return true;
 }
 
+void frmSetZeroSpan::ReadingStopped()
+{
+    MarkReadingStopped({lblInputreal, lblUnit3});
+}
+
 void frmSetZeroSpan::cmdOK_Click()
 {
     if (txtReal->text().isEmpty())
