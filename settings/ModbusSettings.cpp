@@ -73,8 +73,12 @@ void ModbusWindow::build(QWidget *addressField)
         int tag;
     };
     static constexpr Caption captions[] = {
-        {0, "Baud Rate", 2021},   {1, "Bit Length", 2022}, {2, "Parity", 2023},
-        {3, "Stop Bits", 2024},   {4, "Floating Type", 2026}, {5, "Node Address", 2020},
+        {0, "Baud Rate", 2021},
+        {1, "Bit Length", 2022},
+        {2, "Parity", 2023},
+        {3, "Stop Bits", 2024},
+        {4, "Floating Type", 2026},
+        {5, "Node Address", 2020},
         {6, "Modbus Settings(RTU)", 2019},
     };
     for (const Caption &c : captions)
@@ -172,7 +176,8 @@ void ModbusWindow::selectSettings()
     for (int i = 0; i < Lists; ++i) {
         const int position = settings()[std::size_t(i)];
         // A position the list does not have (from a file) selects nothing: the user picks one.
-        cboData(i)->setCurrentIndex(position >= 0 && position < cboData(i)->count() ? position : -1);
+        cboData(i)->setCurrentIndex(position >= 0 && position < cboData(i)->count() ? position
+                                                                                    : -1);
     }
 }
 
