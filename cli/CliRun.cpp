@@ -10,9 +10,12 @@
 #include "app/frmMain.h"
 #include "connection/MonitorEvents.h"
 #include "connection/frmLoading.h"
+#include "files/ConfigCompare.h"
 #include "files/ConfigFile.h"
 #include "files/Files.h"
+#include "files/ModuleConfig.h"
 #include "files/Transfer.h"
+#include "files/frmCompare.h"
 #include "link/CommLog.h"
 #include "link/Communication.h"
 #include "link/LinkObserver.h"
@@ -27,6 +30,7 @@
 #include "trend/ShownValues.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -175,7 +179,9 @@ private:
     bool portChosen(); // sets up COM1/COM2 for --port
     QString portText() const;
     bool openModule();
-    int moduleFailed(const QString &what);
+    int moduleFailed(const QString &what, QJsonObject result = {});
+    int compared(const ConfigComparison &c, const CompareSide &a, const CompareSide &b,
+                 QJsonObject result);
     QJsonObject identityJson() const;
     QString identityText() const;
     QString moduleName() const;
@@ -330,15 +336,15 @@ bool Session::openModule()
     return false;
 }
 
-int Session::moduleFailed(const QString &what)
+int Session::moduleFailed(const QString &what, QJsonObject result)
 {
     if (m_interrupted)
-        return fail(CliStatus::Module, QStringLiteral("interrupted; %1").arg(what));
+        return fail(CliStatus::Module, QStringLiteral("interrupted; %1").arg(what), result);
     const QString why = m_port.lost ? QStringLiteral("the connection to %1 was lost")
                         : m_port.opened
                             ? QStringLiteral("the module on %1 did not answer as it should")
                             : QStringLiteral("the port %1 did not open");
-    return fail(CliStatus::Module, why.arg(portText()) + QStringLiteral("; ") + what);
+    return fail(CliStatus::Module, why.arg(portText()) + QStringLiteral("; ") + what, result);
 }
 
 QString Session::moduleName() const
@@ -497,26 +503,36 @@ bool Session::writeLog()
 // A whole configuration file, or nullopt after telling why as File Open tells it.
 std::optional<ConfigSnapshot> Session::loadFile(const QString &name)
 {
-    const QString title = QStringLiteral("File Read");
-    if (QFileInfo(name).isDir()) {
-        MsgBox(QStringLiteral("Is a directory"), MsgIcon::Critical, title);
-        return std::nullopt;
+    return OpenConfigFile(name);
+}
+
+// What a comparison found, for --json: the sides, the outcome, each differing setting by its name
+// for programs and as the table shows it, and what was not compared.
+QJsonObject comparisonJson(const ConfigComparison &c)
+{
+    QJsonArray rows;
+    for (const SettingRow &row : c.differences) {
+        QJsonObject o{{QStringLiteral("setting"),
+                       row.kindRow ? QStringLiteral("kind") : SettingKey(row.setting)},
+                      {QStringLiteral("name"), row.name},
+                      {QStringLiteral("a"), row.valueA},
+                      {QStringLiteral("b"), row.valueB}};
+        o.insert(QStringLiteral("channel"),
+                 row.channel.isEmpty() ? QJsonValue() : QJsonValue(row.channel.toInt()));
+        rows.append(o);
     }
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        MsgBox(file.errorString(), MsgIcon::Critical, title);
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        MsgBox(file.errorString(), MsgIcon::Critical, title);
-        return std::nullopt;
-    }
-    QString error;
-    std::optional<ConfigSnapshot> config = ParseConfigFile(bytes, &error);
-    if (!config)
-        MsgBox(error, MsgIcon::Critical, title);
-    return config;
+    QJsonArray notCompared;
+    for (const SettingId &setting : c.notCompared)
+        notCompared.append(SettingKey(setting));
+    return QJsonObject{
+        {QStringLiteral("identical"), c.identical()},
+        {QStringLiteral("kindsDiffer"), c.kindsDiffer},
+        {QStringLiteral("kindA"), kindName(c.kindA)},
+        {QStringLiteral("kindB"), kindName(c.kindB)},
+        {QStringLiteral("equal"), c.equal},
+        {QStringLiteral("differences"), rows},
+        {QStringLiteral("notCompared"), notCompared},
+    };
 }
 
 // ---- the commands
@@ -770,24 +786,102 @@ int Session::restore()
                 QStringLiteral("Wrote %1 into %2 (%3)\n").arg(file, moduleName(), kindName(kind)));
 }
 
+// The comparison as the windows' Copy as Text gives it: the two sides, a note when the module
+// was not read whole, the summary and the table.
+QString comparisonText(const ConfigComparison &c, const CompareSide &a, const CompareSide &b,
+                       const QString &note)
+{
+    return a.description + QLatin1Char('\n') + b.description + QLatin1Char('\n') +
+           (note.isEmpty() ? QString() : note + QLatin1Char('\n')) +
+           ComparisonText(c, a.title, b.title);
+}
+
+int Session::compared(const ConfigComparison &c, const CompareSide &a, const CompareSide &b,
+                      QJsonObject result)
+{
+    const QJsonObject found = comparisonJson(c);
+    for (auto it = found.begin(); it != found.end(); ++it)
+        result.insert(it.key(), it.value());
+    result.insert(QStringLiteral("titleA"), a.title);
+    result.insert(QStringLiteral("titleB"), b.title);
+    return done(result, comparisonText(c, a, b, {}),
+                c.identical() ? CliStatus::Ok : CliStatus::Differences);
+}
+
+CompareSide fileSide(const QString &path)
+{
+    return {QFileInfo(path).fileName(), LoadResString(4793).arg(QDir::toNativeSeparators(path))};
+}
+
 int Session::verify()
 {
     const QString file = m_request.files.at(0);
     const std::optional<ConfigSnapshot> config = loadFile(file);
     if (!config)
-        return fail(CliStatus::File, QStringLiteral("%1 did not read").arg(file));
-    return fail(CliStatus::Usage, QStringLiteral("not available yet"));
+        return fail(CliStatus::File,
+                    QStringLiteral("%1 did not read; the module was not asked").arg(file));
+    // What Compare with File does once the file has read.
+    ModuleCommand command;
+    frmMain &main = Forms::get<frmMain>();
+    G.CommForm = &main;
+    CommOpen();
+    if (!G.LinkUp)
+        return moduleFailed(QStringLiteral("nothing compared"));
+    const ModuleConfig module = ReadModuleConfig();
+    if (ModuleCommand::Cancelled())
+        return moduleFailed(QStringLiteral("nothing compared"));
+    if (!module.complete)
+        MsgBox(LoadResString(3004), MsgIcon::Critical, LoadResString(4762));
+    if (!module.config.kind)
+        return moduleFailed(QStringLiteral("the model is not known; nothing compared"));
+
+    const CompareSide moduleSide{LoadResString(4766),
+                                 LoadResString(4767).arg(module.identity[1], module.identity[4])};
+    const CompareSide fileColumn = fileSide(file);
+    const ConfigComparison c =
+        CompareConfigs(module.config, *config, CurrentUiLanguage(), module.read);
+    QJsonObject result{
+        {QStringLiteral("port"), m_request.port},
+        {QStringLiteral("device"), PortDeviceName(m_portNumber)},
+        {QStringLiteral("model"), module.identity[1]},
+        {QStringLiteral("serialNumber"), module.identity[4]},
+        {QStringLiteral("file"), file},
+    };
+    if (module.complete)
+        return compared(c, moduleSide, fileColumn, result);
+
+    // Read in part: what was read is compared and shown, and the module failure is the outcome.
+    const QString note = module.failedChannel > 0
+                             ? LoadResString(4789).arg(module.failedChannel).arg(module.channels)
+                             : LoadResString(4790);
+    const QJsonObject found = comparisonJson(c);
+    for (auto it = found.begin(); it != found.end(); ++it)
+        result.insert(it.key(), it.value());
+    if (!m_request.json)
+        writeOut(comparisonText(c, moduleSide, fileColumn, note).toLocal8Bit());
+    return moduleFailed(
+        QStringLiteral("the module was not read whole; only what was read is compared"), result);
 }
 
 int Session::diff()
 {
-    const std::optional<ConfigSnapshot> a = loadFile(m_request.files.at(0));
+    const QString first = m_request.files.at(0);
+    const QString second = m_request.files.at(1);
+    const std::optional<ConfigSnapshot> a = loadFile(first);
     if (!a)
-        return fail(CliStatus::File, QStringLiteral("%1 did not read").arg(m_request.files.at(0)));
-    const std::optional<ConfigSnapshot> b = loadFile(m_request.files.at(1));
+        return fail(CliStatus::File, QStringLiteral("%1 did not read").arg(first));
+    const std::optional<ConfigSnapshot> b = loadFile(second);
     if (!b)
-        return fail(CliStatus::File, QStringLiteral("%1 did not read").arg(m_request.files.at(1)));
-    return fail(CliStatus::Usage, QStringLiteral("not available yet"));
+        return fail(CliStatus::File, QStringLiteral("%1 did not read").arg(second));
+    // As Compare Two Files names the columns: the file names, or the paths when they are the same.
+    CompareSide sideA = fileSide(first);
+    CompareSide sideB = fileSide(second);
+    if (sideA.title == sideB.title) {
+        sideA.title = QDir::toNativeSeparators(first);
+        sideB.title = QDir::toNativeSeparators(second);
+    }
+    return compared(CompareConfigs(*a, *b, CurrentUiLanguage()), sideA, sideB,
+                    {{QStringLiteral("fileA"), first}, {QStringLiteral("fileB"), second}});
 }
 
 int Session::run()
@@ -799,7 +893,10 @@ int Session::run()
         notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
         QObject::connect(notifier, &QSocketNotifier::activated, qApp, [this] { onSignal(); });
     }
-    if (m_request.command != CliCommand::Diff) {
+    if (m_request.command == CliCommand::Diff) {
+        // The name tables the values are shown with (the main window fills them when it loads).
+        InitData();
+    } else {
         portChosen();
         // The windows keep their communication log from the start; here only when asked for.
         Forms::get<frmMain>();

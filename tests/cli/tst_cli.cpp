@@ -112,6 +112,7 @@ private slots:
     void backupSavesTheUpload_data();
     void backupSavesTheUpload();
     void backupRestoreRoundTrip();
+    void verifyAndDiff();
     void restoreAsksOnATerminal_data();
     void restoreAsksOnATerminal();
     void failures_data();
@@ -541,6 +542,111 @@ void TestCli::backupRestoreRoundTrip()
     QCOMPARE(copied.status, 0);
     QVERIFY(copied.out.startsWith(QLatin1String("Wrote ")));
     QCOMPARE(backupBytes(second.device, QStringLiteral("second.vq7")), wantedBytes);
+    const Run verified =
+        cli({"verify", "--port", second.device, path(QStringLiteral("first.vq7"))});
+    QCOMPARE(verified.status, 0);
+    QVERIFY2(
+        verified.out.contains(QLatin1String("No differences: the 34 settings compared are equal.")),
+        qPrintable(verified.out));
+    // Against the simulator's start, every setting that was changed, and only those.
+    const Run changes =
+        cli({"verify", "--port", second.device, path(QStringLiteral("start.vq7")), "--json"});
+    QCOMPARE(changes.status, 1);
+    const std::optional<ConfigSnapshot> was = ParseConfigFile(*start);
+    QVERIFY(was);
+    int changed = (wanted->burnout != was->burnout) + (wanted->filter != was->filter);
+    for (std::size_t c = 1; c <= 16; ++c)
+        changed +=
+            (wanted->typeCode[c] != was->typeCode[c]) + (wanted->cjcSwitch[c] != was->cjcSwitch[c]);
+    QCOMPARE(changes.json().value(0).value("differences").toArray().size(), changed);
+    QCOMPARE(changes.json().value(0).value("equal").toInt(), 34 - changed);
+}
+
+void TestCli::verifyAndDiff()
+{
+    Sim sim;
+    QVERIFY(sim.start({"--model", "VQ7_UT5"}));
+    const auto same = backupBytes(sim.device, QStringLiteral("a.vq7"));
+    QVERIFY(same);
+    const QString a = path(QStringLiteral("a.vq7"));
+
+    // The module as saved: what the Upload reads is equal, the Modbus and CJM values not compared.
+    const Run equal = cli({"verify", "--port", sim.device, a});
+    QCOMPARE(equal.status, 0);
+    QVERIFY2(equal.err.isEmpty(), qPrintable(equal.err));
+    QCOMPARE(equal.out,
+             QStringLiteral("Module VQ7_UT5, serial number A241037\nFile %1\n"
+                            "No differences: the 34 settings compared are equal.\n"
+                            "Not compared, as no value was read for them (7 settings): the Modbus "
+                            "settings, the cold-junction sensor values.\n\n"
+                            "Ch.\tSetting\tModule\ta.vq7\n")
+                 .arg(QDir::toNativeSeparators(a)));
+
+    // Two settings changed in the file: exactly those two rows, module first.
+    std::optional<ConfigSnapshot> changed = ParseConfigFile(*same);
+    QVERIFY(changed);
+    changed->typeCode[5] = 20;
+    changed->burnout = 0;
+    const QString b = path(QStringLiteral("b.vq7"));
+    QVERIFY(writeFile(b, FormatConfigFile(*changed).value()));
+    const Run differ = cli({"verify", "--port", sim.device, b});
+    QCOMPARE(differ.status, 1);
+    QVERIFY2(differ.out.endsWith(QLatin1String("Ch.\tSetting\tModule\tb.vq7\n"
+                                               "5\tInput Type\tJ(IC)\tT(CC)\n"
+                                               "\tBurnout Type\tUp\tNone\n")),
+             qPrintable(differ.out));
+    const QJsonObject o = cli({"verify", "--port", sim.device, b, "--json"}).json().value(0);
+    QCOMPARE(o.value("status").toInt(), 1);
+    QCOMPARE(o.value("ok").toBool(), true);
+    QCOMPARE(o.value("identical").toBool(true), false);
+    QCOMPARE(o.value("equal").toInt(), 32);
+    QCOMPARE(o.value("notCompared").toArray().size(), 7);
+    const QJsonArray rows = o.value("differences").toArray();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].toObject().value("setting").toString(), QStringLiteral("type.5"));
+    QCOMPARE(rows[0].toObject().value("channel").toInt(), 5);
+    QCOMPARE(rows[0].toObject().value("a").toString(), QStringLiteral("J(IC)"));
+    QCOMPARE(rows[1].toObject().value("setting").toString(), QStringLiteral("burnout"));
+    QVERIFY(rows[1].toObject().value("channel").isNull());
+
+    // File against file: every setting of the kind compared.
+    const Run files = cli({"diff", a, b, "--json"});
+    QCOMPARE(files.status, 1);
+    QCOMPARE(files.json().value(0).value("equal").toInt(), 39);
+    QCOMPARE(files.json().value(0).value("differences").toArray().size(), 2);
+    const Run itself = cli({"diff", a, a});
+    QCOMPARE(itself.status, 0);
+    QVERIFY(itself.out.contains(
+        QLatin1String("The configurations are identical: all 41 settings are equal.")));
+
+    // Kinds that differ: said, and nothing else compared.
+    {
+        Sim k6;
+        QVERIFY(k6.start({"--model", "VQ7_K6"}));
+        QVERIFY(backupBytes(k6.device, QStringLiteral("k6.vq7")));
+    }
+    const Run kinds =
+        cli({"verify", "--port", sim.device, path(QStringLiteral("k6.vq7")), "--json"});
+    QCOMPARE(kinds.status, 1);
+    const QJsonObject k = kinds.json().value(0);
+    QCOMPARE(k.value("kindsDiffer").toBool(), true);
+    QCOMPARE(k.value("kindA").toString(), QStringLiteral("UT5"));
+    QCOMPARE(k.value("kindB").toString(), QStringLiteral("K6"));
+    QCOMPARE(k.value("differences").toArray().size(), 1);
+    QCOMPARE(k.value("differences").toArray()[0].toObject().value("setting").toString(),
+             QStringLiteral("kind"));
+    QCOMPARE(cli({"diff", a, path(QStringLiteral("k6.vq7"))}).status, 1);
+
+    // A module that stops answering half way: what was read is shown, the status is the module's.
+    Sim silent;
+    QVERIFY(silent.start({"--model", "VQ7_UT5", "--fault", "silence:item=25,after=40"}));
+    const Run half = cli({"verify", "--port", silent.device, b});
+    QCOMPARE(half.status, 3);
+    QVERIFY2(half.out.contains(QLatin1String("Reading the module stopped at channel")),
+             qPrintable(half.out));
+    QVERIFY2(half.err.contains(QLatin1String("Upload Incomplete")) &&
+                 half.err.contains(QLatin1String("only what was read is compared")),
+             qPrintable(half.err));
 }
 
 void TestCli::restoreAsksOnATerminal_data()
@@ -619,7 +725,12 @@ void TestCli::failures_data()
         << ut5 << QStringList{"restore", "--port", "PORT", "--yes", "DIR/bad.vq7"} << 4 << "Line 2"
         << true;
     QTest::newRow("folder as file")
-        << ut5 << QStringList{"restore", "--port", "PORT", "--yes", "DIR"} << 4 << "Is a directory"
+        << ut5 << QStringList{"restore", "--port", "PORT", "--yes", "DIR"} << 4 << "is a directory"
+        << true;
+    QTest::newRow("verify against a file that does not read")
+        << ut5 << QStringList{"verify", "--port", "PORT", "DIR/bad.vq7"} << 4 << "Line 2" << true;
+    QTest::newRow("diff of a missing file")
+        << ut5 << QStringList{"diff", "DIR/good.vq7", "DIR/none.vq7"} << 4 << "No such file"
         << true;
     QTest::newRow("kind mismatch")
         << ut5 << QStringList{"restore", "--port", "PORT", "--yes", "DIR/k6.vq7"} << 4
@@ -774,8 +885,10 @@ void TestCli::nightlyCheckOfTheReadme()
 
     const Run calm = night();
     QCOMPARE(calm.status, 0);
-    QCOMPARE(calm.out, QStringLiteral("as commissioned\n"));
     const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(calm.out, QStringLiteral("Saved the configuration of VQ7_UT5 serial A241037 (UT5) to "
+                                      "nightly/%1.vq7\nas commissioned\n")
+                           .arg(today));
     QCOMPARE(readFile(path(QStringLiteral("nightly/%1.vq7").arg(today))), *commissioned);
 
     // Someone changed a setting since.
@@ -787,7 +900,7 @@ void TestCli::nightlyCheckOfTheReadme()
              0);
     const Run noticed = night();
     QCOMPARE(noticed.status, 0);
-    QVERIFY2(noticed.out.startsWith(QLatin1String("settings changed:\n")), qPrintable(noticed.out));
+    QVERIFY2(noticed.out.contains(QLatin1String("\nsettings changed:\n")), qPrintable(noticed.out));
     QVERIFY2(noticed.out.contains(QRegularExpression(QStringLiteral("\\n7\\t[^\\n]*-1 to 1V"))),
              qPrintable(noticed.out));
 
