@@ -745,9 +745,15 @@ int Session::restore()
         return fail(CliStatus::File,
                     QStringLiteral("%1 did not read; the module was not touched").arg(file));
     {
+        // What Connect does: the identity and the whole configuration, so that what the Download
+        // writes and the file does not hold (the counters' output modes and presets) is the
+        // module's own, as it is when the windows open a file while connected.
         ModuleCommand command;
-        if (!openModule())
+        G.MonitorHold = true;
+        Forms::get<frmMain>().Timer1().stop();
+        if (!frmLoading::Connecting())
             return moduleFailed(QStringLiteral("nothing written"));
+        m_optionsRead = true;
     }
     const int kind = G.curKind();
     QJsonObject result = identityJson();
@@ -782,8 +788,15 @@ int Session::restore()
                              file),
                     result);
     }
-    return done(result,
-                QStringLiteral("Wrote %1 into %2 (%3)\n").arg(file, moduleName(), kindName(kind)));
+    // The Download writes nothing for the discrete kinds: their point states are no configuration.
+    const bool written = kind != KindE4 && kind != KindF9;
+    result.insert(QStringLiteral("written"), written);
+    return done(
+        result,
+        written ? QStringLiteral("Wrote %1 into %2 (%3)\n").arg(file, moduleName(), kindName(kind))
+                : QStringLiteral("Nothing to write: the Download writes no setting "
+                                 "of the %1 kind (%2 into %3)\n")
+                      .arg(kindName(kind), file, moduleName()));
 }
 
 // The comparison as the windows' Copy as Text gives it: the two sides, a note when the module

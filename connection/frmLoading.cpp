@@ -164,13 +164,13 @@ double VersionNumber(const QString &text)
     return match.captured(0).trimmed().toDouble();
 }
 
-void Connecting()
+bool Connecting()
 {
     frmMain &main = Forms::get<frmMain>();
     G.CommForm = &main;
     CommOpen();
     if (!G.LinkUp)
-        return;
+        return false;
 
     SetMenuStates(main, {{&frmMain::mnuConfig, true},
                          {&frmMain::mnuMonitor, true},
@@ -183,15 +183,20 @@ void Connecting()
     main.button(QStringLiteral("ConfigUpload"))->setEnabled(true);
     main.button(QStringLiteral("ConfigDownload"))->setEnabled(true);
 
-    if (!ReadIdentity())
-        return uploadIncomplete();
+    if (!ReadIdentity()) {
+        uploadIncomplete();
+        return false;
+    }
     const int kind = G.curKind();
     const int index = ModelIndex(main.lblData(1)->text());
 
     ShowPanelOfKind(kind);
 
-    if (!ReadConfiguration(kind, index))
-        return uploadIncomplete();
+    if (!ReadConfiguration(kind, index)) {
+        uploadIncomplete();
+        return false;
+    }
+    return true;
 }
 
 void DisConnecting()

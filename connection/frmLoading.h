@@ -8,8 +8,8 @@ namespace frmLoading {
 
 // Opens the link, reads the module's identity, identifies the model, reads its options, shows the
 // panel of its kind and reads its configuration. Failures are told to the user; what was read
-// before a failure stays.
-void Connecting();
+// before a failure stays. True when all of it was read.
+bool Connecting();
 
 // Closes the link and puts the commands back to their disconnected state. The panel on view and
 // the configuration stay.

@@ -504,6 +504,15 @@ void TestCli::backupSavesTheUpload()
         QCOMPARE(config->burnout, int16_t(1));
     }
     QVERIFY(QDir(m_dir.path()).entryList({"module.vq7*"}, QDir::Files).size() == 1);
+
+    // Written back, the module holds what it held: the Download of each kind takes the file.
+    const Run back = cli({"restore", "--yes", "--port", sim.device, file});
+    QCOMPARE(back.status, 0);
+    const bool discrete = config->kind == KindE4 || config->kind == KindF9;
+    QVERIFY2(back.out.startsWith(discrete ? QLatin1String("Nothing to write: ")
+                                          : QLatin1String("Wrote ")),
+             qPrintable(back.out));
+    QCOMPARE(backupBytes(sim.device, QStringLiteral("again.vq7")), bytes);
 }
 
 void TestCli::backupRestoreRoundTrip()
