@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,6 +136,7 @@ void TestCli::init()
     // Every test starts with an empty folder.
     for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot))
         QFile::remove(m_dir.filePath(name));
+    QDir(m_dir.filePath(QStringLiteral("config"))).removeRecursively();
 }
 
 Run TestCli::cli(const QStringList &arguments, int timeoutMs, const QString &terminalInput)
@@ -344,6 +346,18 @@ void TestCli::portByComNumber()
     QCOMPARE(r1.json().value(0).value("model").toString(), QStringLiteral("VQ7_K6"));
     QCOMPARE(r1.json().value(0).value("device").toString(), one.device);
     QCOMPARE(r2.json().value(0).value("model").toString(), QStringLiteral("VQ7_L7"));
+
+    // The device chosen for COM2 in the windows' port dialog, remembered in their settings (a port
+    // without USB identity is remembered by its path).
+    {
+        QSettings chosen(m_dir.filePath(QStringLiteral("config/Tarvik/tarvik.conf")),
+                         QSettings::IniFormat);
+        chosen.setValue(QStringLiteral("Ports/COM2/device"), two.device);
+    }
+    const Run remembered = cli({"identify", "--port", "COM2", "--json"});
+    QCOMPARE(remembered.status, 0);
+    QCOMPARE(remembered.json().value(0).value("model").toString(), QStringLiteral("VQ7_L7"));
+    QCOMPARE(remembered.json().value(0).value("device").toString(), two.device);
 
     // A device path wins over the environment's COM1.
     const Run r3 = cli({"TARVIK_COM1=/dev/null", "identify", "--port", two.device});
