@@ -50,8 +50,9 @@ void PtyPeer::hangUp()
 
 void PtyPeer::send(const QByteArray &bytes)
 {
-    if (m_master >= 0) [[maybe_unused]]
-        const auto written = ::write(m_master, bytes.constData(), size_t(bytes.size()));
+    if (m_master < 0)
+        return;
+    [[maybe_unused]] const auto written = ::write(m_master, bytes.constData(), size_t(bytes.size()));
 }
 
 void PtyPeer::onReadable()
@@ -72,8 +73,8 @@ void PtyPeer::onReadable()
         if (reply.isEmpty())
             continue;
         QTimer::singleShot(m_delayMs, Qt::PreciseTimer, this, [this, reply] {
-            if (m_master >= 0) [[maybe_unused]]
-                const auto written = ::write(m_master, reply.constData(), size_t(reply.size()));
+            if (m_master >= 0)
+                [[maybe_unused]] const auto written = ::write(m_master, reply.constData(), size_t(reply.size()));
         });
     }
 }
