@@ -680,6 +680,10 @@ int Session::read()
         if (toFile) {
             result.insert(QStringLiteral("csv"), m_request.csv);
             result.insert(QStringLiteral("rows"), r.rows());
+            // The file is made before the first row; one that got none would only stand in the
+            // way of the next try (a recording never writes over a file).
+            if (r.rows() == 0 && QFileInfo(m_request.csv).size() == 0)
+                QFile::remove(m_request.csv);
         }
         // The windows go on monitoring when a recording stops, and say so; here the recording is
         // what was asked for, so reading ends with it.
@@ -710,7 +714,9 @@ int Session::read()
         }
     }
     if (failed)
-        return moduleFailed(QStringLiteral("reading stopped after %1 sweeps").arg(m_sweeping.done));
+        return moduleFailed(QStringLiteral("reading stopped after %1 sweep%2")
+                                .arg(m_sweeping.done)
+                                .arg(m_sweeping.done == 1 ? QString() : QStringLiteral("s")));
     // Sweeps were printed as they came; with --json the last line is each sweep's own.
     return int(CliStatus::Ok);
 }

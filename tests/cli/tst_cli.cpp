@@ -441,6 +441,21 @@ void TestCli::recordsCsv()
     QVERIFY2(again.err.contains(QLatin1String("already exists")), qPrintable(again.err));
     QCOMPARE(readFile(csv).split('\n').size(), 7);
 
+    // A module that stops answering: the rows of the sweeps made are kept; a file that got none is
+    // not left in the way of the next try.
+    Sim stops;
+    QVERIFY(stops.start({"--model", "VQ7_E4", "--fault", "silence:after=80"}));
+    const QString part = path(QStringLiteral("part.csv"));
+    const Run broken = cli({"read", "--port", stops.device, "--sweeps", "5", "--csv", part});
+    QCOMPARE(broken.status, 3);
+    QVERIFY2(broken.err.contains(QLatin1String("reading stopped after 1 sweep\n")),
+             qPrintable(broken.err));
+    QCOMPARE(readFile(part).count('\n'), 5);
+    const Run none =
+        cli({"read", "--port", stops.device, "--csv", path(QStringLiteral("none.csv"))});
+    QCOMPARE(none.status, 3);
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("none.csv"))));
+
     // "-": the rows themselves on standard output.
     const Run out = cli({"read", "--port", sim.device, "--csv", "-"});
     QCOMPARE(out.status, 0);
