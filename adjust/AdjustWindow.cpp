@@ -4,6 +4,7 @@
 #include "adjust/frmSetZeroSpan.h"
 #include "adjust/frmZeroSpan.h"
 #include "app/Forms.h"
+#include "app/Resources.h"
 #include "link/ModuleCommand.h"
 #include "model/Globals.h"
 
@@ -89,7 +90,8 @@ void AdjustWindow::driveWithCommand()
         if (ModuleCommand::Cancelled() || !m_live || !G.AdjLoopOn)
             break;
         if (!ReadPass()) {
-            m_live = false; // silently; the presses made during the reading still go out
+            m_live = false; // no box; the presses made during the reading still go out
+            ReadingStopped();
             continue;
         }
         WaitFor(LivePeriodMs);
@@ -161,6 +163,14 @@ void AdjustWindow::closeAfterExit()
 void AdjustWindow::reject()
 {
     Exit();
+}
+
+void MarkReadingStopped(std::initializer_list<QWidget *> values)
+{
+    for (QWidget *value : values) {
+        value->setEnabled(false);
+        value->setToolTip(LoadResString(4201));
+    }
 }
 
 void EndAdjustmentQuietly()

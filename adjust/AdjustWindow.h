@@ -28,6 +28,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <initializer_list>
 
 class QShowEvent;
 class QTimer;
@@ -47,6 +48,8 @@ public:
 
     // A WaitFor runs: the window waits between two readings (or before closing).
     bool Waiting() const { return m_waitDepth > 0; }
+    // The live values on view are being refreshed: from the activation until a reading fails.
+    bool Reading() const { return m_live; }
 
 protected:
     explicit AdjustWindow(const QString &objectName);
@@ -55,6 +58,9 @@ protected:
     void RunLiveLoop();
     // One pass of the live readings: false when a reading failed (the loop then ends).
     virtual bool ReadPass() = 0;
+    // The loop has ended on a failed reading, without a box of its own: the window shows that its
+    // live values no longer change, so that nobody calibrates against a frozen reading.
+    virtual void ReadingStopped() = 0;
     // Hands a button's write to the window: carried out between two readings, at once when the
     // loop has ended.
     void Request(std::function<void()> write);
@@ -82,6 +88,9 @@ private:
     bool m_driving = false; // the loop or a press is carrying out readings or writes
     QList<std::function<void()>> m_requests;
 };
+
+// Greys out live values that no longer change and says why.
+void MarkReadingStopped(std::initializer_list<QWidget *> values);
 
 // Closes every calibration window without waiting and ends their loops (a quiet end of the
 // command that talks to the module).

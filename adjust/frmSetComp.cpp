@@ -177,6 +177,12 @@ void frmSetComp::channelSetup()
     }
     lblUnit1->setText(real);
     lblUnit2->setText(raw);
+    // The values on view belong to the channel before; once the loop has ended nothing reads the
+    // new one, and they would stand beside its number and units.
+    if (!Reading()) {
+        lblInputreal->clear();
+        lblRawreal->clear();
+    }
 }
 
 void frmSetComp::step(int by)
@@ -261,4 +267,9 @@ bool frmSetComp::ReadPass()
     if (ch == channel())
         lblRawreal->setText(AdjValueText(payload, false));
     return true;
+}
+
+void frmSetComp::ReadingStopped()
+{
+    MarkReadingStopped({lblInputreal, lblUnit1, lblRawreal, lblUnit2});
 }

@@ -47,6 +47,7 @@ public:
 protected:
     void Form_Activate() override;
     bool ReadPass() override;
+    void ReadingStopped() override;
 
 private:
     int channel() const;

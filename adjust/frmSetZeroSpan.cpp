@@ -113,9 +113,14 @@ void frmSetZeroSpan::SetZeroSpan()
     m_mode = G.AdjMode;
     QPointer<frmZeroSpan> channels = &Forms::get<frmZeroSpan>();
 
-    // Directly below the channel window, same left edge.
+    // Directly below the channel window, same left edge. A window's frame is known only once it is
+    // on view, and a position given before that lands on its inside, which would put this
+    // window's title bar over the channel window's bottom row. So the inside is placed where a
+    // frame like the channel window's own puts it.
     const QRect above = channels->frameGeometry();
-    move(above.left(), above.top() + above.height());
+    const QPoint inset = channels->geometry().topLeft() - above.topLeft();
+    adjustSize();
+    setGeometry(QRect(QPoint(above.left(), above.top() + above.height()) + inset, size()));
     channels->SetChannelControlsEnabled(false);
 
     const bool span = m_mode == 1;
@@ -190,6 +195,11 @@ bool frmSetZeroSpan::ReadPass()
         return false;
     lblInputreal->setText(shown(payload));
     return true;
+}
+
+void frmSetZeroSpan::ReadingStopped()
+{
+    MarkReadingStopped({lblInputreal, lblUnit3});
 }
 
 void frmSetZeroSpan::cmdOK_Click()

@@ -38,6 +38,7 @@ public:
 protected:
     void Form_Activate() override;
     bool ReadPass() override;
+    void ReadingStopped() override;
     void ExitStep() override;
 
 private:

@@ -3,6 +3,7 @@
 #include "link/ModuleCommand.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 
 #include <memory>
@@ -29,6 +30,17 @@ QMessageBox::Icon toQtIcon(MsgIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// The window a box belongs to: the active one, unless that is a dialog on its way out (a file
+// dialog that told its choice and closes itself), which would take the box with it.
+QWidget *ownerWindow()
+{
+    QWidget *owner = QApplication::activeWindow();
+    while (owner && owner->testAttribute(Qt::WA_DeleteOnClose) && qobject_cast<QDialog *>(owner) &&
+           owner->parentWidget())
+        owner = owner->parentWidget()->window();
+    return owner;
+}
+
 // The box for a prompt, or nullptr when it is not shown (a hook took it, or a command is being
 // ended on purpose: Disconnect, Exit or a lost port end without more boxes).
 std::unique_ptr<QMessageBox> makeBox(const QString &prompt, MsgIcon icon, const QString &title)
@@ -44,13 +56,8 @@ std::unique_ptr<QMessageBox> makeBox(const QString &prompt, MsgIcon icon, const 
     QString shown = record.prompt;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    // Over the active window, unless that one goes when it closes (a file dialog whose choice
-    // is being answered, another box shown this way): the box would go with it, unseen.
-    QWidget *owner = QApplication::activeWindow();
-    while (owner && owner->testAttribute(Qt::WA_DeleteOnClose))
-        owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
-    auto box =
-        std::make_unique<QMessageBox>(toQtIcon(icon), record.title, shown, QMessageBox::Ok, owner);
+    auto box = std::make_unique<QMessageBox>(toQtIcon(icon), record.title, shown, QMessageBox::Ok,
+                                             ownerWindow());
     box->setTextFormat(Qt::PlainText);
     return box;
 }

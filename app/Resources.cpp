@@ -155,16 +155,26 @@ void SetUiLanguage(UiLanguage language)
 
 std::optional<QString> FindResString(int number)
 {
-    const auto &texts = table(CurrentUiLanguage());
+    return FindResString(number, CurrentUiLanguage());
+}
+
+QString LoadResString(int number)
+{
+    return FindResString(number).value_or(QString());
+}
+
+std::optional<QString> FindResString(int number, UiLanguage language)
+{
+    const auto &texts = table(language);
     const auto it = texts.constFind(number);
     if (it == texts.constEnd())
         return std::nullopt;
     return *it;
 }
 
-QString LoadResString(int number)
+QString LoadResString(int number, UiLanguage language)
 {
-    return FindResString(number).value_or(QString());
+    return FindResString(number, language).value_or(QString());
 }
 
 void SetTag(QObject *object, const QVariant &tag)

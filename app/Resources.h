@@ -24,6 +24,9 @@ void SetUiLanguage(UiLanguage language);
 std::optional<QString> FindResString(int number);
 // As FindResString, with an empty text for a missing number.
 QString LoadResString(int number);
+// The same from the table of a language, whichever table is in use.
+std::optional<QString> FindResString(int number, UiLanguage language);
+QString LoadResString(int number, UiLanguage language);
 
 // The design-time tag that any control or window can carry (a whole number, usually a string
 // resource number).

@@ -18,6 +18,7 @@
 #include "editors/frmTimeCon.h"
 #include "files/Files.h"
 #include "files/Transfer.h"
+#include "files/frmCompare.h"
 #include "link/CommLog.h"
 #include "link/ModuleCommand.h"
 #include "model/Globals.h"
@@ -109,6 +110,7 @@ frmMain::frmMain()
     for (int position : {4, 5, 8, 9})
         button(position)->setEnabled(false);
     InstallTrendTools(*this);
+    InstallCompareCommands(*this);
 }
 
 frmMain::~frmMain()

@@ -137,9 +137,11 @@ void report(const char *what, const Figures &f, const QByteArray &passStart,
     double periodMs = 0, passMs = 0, waitMs = 0;
     int periods = 0;
     for (int i = 1; i < starts.size(); ++i) {
+        // The press cuts short the wait of the pass it falls into: that period shows the press,
+        // not the refresh.
+        if (f.pressNs >= starts[i - 1] && f.pressNs < starts[i])
+            continue;
         const double period = double(starts[i] - starts[i - 1]) / 1e6;
-        if (period < 400)
-            continue; // a press ended the wait
         periodMs += period;
         passMs += double(lastReplies[i] - starts[i - 1]) / 1e6;
         waitMs += double(starts[i] - lastReplies[i]) / 1e6;

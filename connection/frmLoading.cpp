@@ -63,6 +63,57 @@ bool ReadIdentityRow(int row)
     return true;
 }
 
+bool ReadIdentity()
+{
+    for (int row = 1; row <= 5; ++row) {
+        if (!ReadIdentityRow(row))
+            return false;
+    }
+
+    frmMain &main = Forms::get<frmMain>();
+    const int index = ModelIndex(main.lblData(1)->text());
+    if (index == 0)
+        return false;
+    G.CurModelKind = G.ModelKind[std::size_t(index)];
+    const int kind = G.curKind();
+
+    if (kind == KindUt5 || kind == KindK6 || kind == KindL7) {
+        if (!ReadIdentityRow(6))
+            return false;
+    }
+
+    if (kind == KindUt8) {
+        QString payload;
+        G.ForceChannelField = true;
+        const bool ok = DataRead(Item::OptionCode, 0, payload);
+        G.ForceChannelField = false;
+        if (!ok)
+            return false;
+        // An option code that is not a number sets nothing, as an unknown code does.
+        switch (WholeNumber(payload).value_or(-1)) {
+        case 48:
+            G.Ut8SettingsOption = true;
+            G.Ut8AddressOption = true;
+            break;
+        case 16:
+            G.Ut8SettingsOption = true;
+            G.Ut8AddressOption = false;
+            break;
+        case 32:
+            G.Ut8SettingsOption = false;
+            G.Ut8AddressOption = true;
+            break;
+        case 0:
+            G.Ut8SettingsOption = false;
+            G.Ut8AddressOption = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 // The panel buttons that monitoring takes away and gives back. False for no model.
@@ -113,13 +164,13 @@ double VersionNumber(const QString &text)
     return match.captured(0).trimmed().toDouble();
 }
 
-void Connecting()
+bool Connecting()
 {
     frmMain &main = Forms::get<frmMain>();
     G.CommForm = &main;
     CommOpen();
     if (!G.LinkUp)
-        return;
+        return false;
 
     SetMenuStates(main, {{&frmMain::mnuConfig, true},
                          {&frmMain::mnuMonitor, true},
@@ -132,56 +183,20 @@ void Connecting()
     main.button(QStringLiteral("ConfigUpload"))->setEnabled(true);
     main.button(QStringLiteral("ConfigDownload"))->setEnabled(true);
 
-    for (int row = 1; row <= 5; ++row) {
-        if (!ReadIdentityRow(row))
-            return uploadIncomplete();
+    if (!ReadIdentity()) {
+        uploadIncomplete();
+        return false;
     }
-
-    const int index = ModelIndex(main.lblData(1)->text());
-    if (index == 0)
-        return uploadIncomplete();
-    G.CurModelKind = G.ModelKind[std::size_t(index)];
     const int kind = G.curKind();
-
-    if (kind == KindUt5 || kind == KindK6 || kind == KindL7) {
-        if (!ReadIdentityRow(6))
-            return uploadIncomplete();
-    }
-
-    if (kind == KindUt8) {
-        QString payload;
-        G.ForceChannelField = true;
-        const bool ok = DataRead(Item::OptionCode, 0, payload);
-        G.ForceChannelField = false;
-        if (!ok)
-            return uploadIncomplete();
-        // An option code that is not a number sets nothing, as an unknown code does.
-        switch (WholeNumber(payload).value_or(-1)) {
-        case 48:
-            G.Ut8SettingsOption = true;
-            G.Ut8AddressOption = true;
-            break;
-        case 16:
-            G.Ut8SettingsOption = true;
-            G.Ut8AddressOption = false;
-            break;
-        case 32:
-            G.Ut8SettingsOption = false;
-            G.Ut8AddressOption = true;
-            break;
-        case 0:
-            G.Ut8SettingsOption = false;
-            G.Ut8AddressOption = false;
-            break;
-        default:
-            break;
-        }
-    }
+    const int index = ModelIndex(main.lblData(1)->text());
 
     ShowPanelOfKind(kind);
 
-    if (!ReadConfiguration(kind, index))
-        return uploadIncomplete();
+    if (!ReadConfiguration(kind, index)) {
+        uploadIncomplete();
+        return false;
+    }
+    return true;
 }
 
 void DisConnecting()

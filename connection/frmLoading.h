@@ -8,8 +8,8 @@ namespace frmLoading {
 
 // Opens the link, reads the module's identity, identifies the model, reads its options, shows the
 // panel of its kind and reads its configuration. Failures are told to the user; what was read
-// before a failure stays.
-void Connecting();
+// before a failure stays. True when all of it was read.
+bool Connecting();
 
 // Closes the link and puts the commands back to their disconnected state. The panel on view and
 // the configuration stay.
@@ -36,6 +36,11 @@ void LinkLost();
 // manufacture and calibration date) into the main window's identity table; false when the read
 // fails.
 bool ReadIdentityRow(int row);
+
+// Reads the identity rows the kind has, identifies the model (CurModelKind) and, for the UT8
+// kind, reads its option code into the UT8 options: the part of Connecting before the panel is
+// shown. False when a read fails or the model name is not in the catalogue.
+bool ReadIdentity();
 
 // The number in a version text: what follows its last "V", or the whole text when it has none
 // ("V2.10" gives 2.1, "3.00" gives 3). A text without a number there gives 0.

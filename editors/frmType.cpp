@@ -47,8 +47,7 @@ QLabel *label(QWidget *parent, const char *name, const char *caption, int tag)
     return l;
 }
 
-template <std::size_t N>
-QStringList toList(const std::array<QString, N> &names)
+template <std::size_t N> QStringList toList(const std::array<QString, N> &names)
 {
     return QStringList(names.begin(), names.end());
 }
@@ -385,9 +384,10 @@ void frmType::cmdCopy_Click()
 void frmType::cmdPaste_Click()
 {
     // The copied name, looked up in this kind's table: a copy made under another kind pastes the
-    // same type where this kind has it, and nothing where it does not.
-    const int pos = position(G.TypeClipName);
-    if (pos >= m_names.size())
+    // same type where this kind has it, and nothing where it does not. Before anything has been
+    // copied the buffer's position (0) names the first entry of the list.
+    const int pos = G.TypeClipName.isEmpty() ? G.TypeClipIndex : position(G.TypeClipName);
+    if (pos < 0 || pos >= m_names.size())
         return;
     cboType->setCurrentIndex(pos);
     cboType_Click();

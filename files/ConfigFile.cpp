@@ -4,6 +4,7 @@
 #include "link/Communication.h"
 #include "link/TxtBus.h"
 
+#include <QFile>
 #include <QList>
 
 namespace {
@@ -328,4 +329,21 @@ std::optional<ConfigSnapshot> ParseConfigFile(const QByteArray &bytes, QString *
             return std::nullopt;
     }
     return c;
+}
+
+std::optional<ConfigSnapshot> LoadConfigFile(const QString &name, QString *error)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    }
+    return ParseConfigFile(bytes, error);
 }

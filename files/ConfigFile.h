@@ -53,3 +53,7 @@ std::optional<QByteArray> FormatConfigFile(const ConfigSnapshot &config, QString
 
 // A whole file read and checked; nullopt with `error` saying what is wrong.
 std::optional<ConfigSnapshot> ParseConfigFile(const QByteArray &bytes, QString *error = nullptr);
+
+// A whole file read from the disk and checked; nullopt with `error` saying why (the system's
+// reason when the file cannot be read, the reader's when its content is wrong). Tells no one.
+std::optional<ConfigSnapshot> LoadConfigFile(const QString &name, QString *error = nullptr);

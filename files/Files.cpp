@@ -38,8 +38,9 @@ QStringList nameFilters(const QString &filterText)
     return filters;
 }
 
-// Shows the file dialog; the chosen name, or empty when the user cancelled.
-QString askFile(const QString &title, QFileDialog::AcceptMode mode)
+} // namespace
+
+QString AskFileName(const QString &title, QFileDialog::AcceptMode mode)
 {
     QFileDialog &dialog = dlgFile();
     dialog.setWindowTitle(title);
@@ -54,7 +55,14 @@ QString askFile(const QString &title, QFileDialog::AcceptMode mode)
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-} // namespace
+std::optional<ConfigSnapshot> OpenConfigFile(const QString &name)
+{
+    QString error;
+    std::optional<ConfigSnapshot> config = LoadConfigFile(name, &error);
+    if (!config)
+        MsgBox(error, MsgIcon::Critical, FileReadTitle);
+    return config;
+}
 
 QFileDialog &dlgFile()
 {
@@ -72,28 +80,12 @@ void FileOpen()
 {
     G.PanelReload = true;
     const int remembered = G.curKind();
-    const QString name = askFile(QStringLiteral("Open"), QFileDialog::AcceptOpen);
+    const QString name = AskFileName(QStringLiteral("Open"), QFileDialog::AcceptOpen);
     if (name.isEmpty())
         return;
-
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        MsgBox(file.errorString(), MsgIcon::Critical, FileReadTitle);
+    const std::optional<ConfigSnapshot> config = OpenConfigFile(name);
+    if (!config)
         return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        MsgBox(file.errorString(), MsgIcon::Critical, FileReadTitle);
-        return;
-    }
-    file.close();
-
-    QString error;
-    const std::optional<ConfigSnapshot> config = ParseConfigFile(bytes, &error);
-    if (!config) {
-        MsgBox(error, MsgIcon::Critical, FileReadTitle);
-        return;
-    }
     if (G.LinkUp && config->kind.value_or(KindNone) != remembered) {
         MsgBox(QStringLiteral("Model of Open file is different from Connected Model."),
                MsgIcon::Critical, FileReadTitle);
@@ -111,7 +103,7 @@ void FileOpen()
 
 void FileSaveAs()
 {
-    const QString name = askFile(QStringLiteral("SaveAs"), QFileDialog::AcceptSave);
+    const QString name = AskFileName(QStringLiteral("SaveAs"), QFileDialog::AcceptSave);
     if (name.isEmpty())
         return;
     G.FilePath = name;

@@ -110,16 +110,16 @@ bool upload(frmMain &main)
 
 } // namespace
 
-void ConfigUpload()
+bool ConfigUpload()
 {
     ModuleCommand command;
     if (!command)
-        return;
+        return false;
     frmMain &main = Forms::get<frmMain>();
     G.CommForm = &main;
     CommOpen();
     if (!G.LinkUp)
-        return;
+        return false;
     SetMenuStates(main, {{&frmMain::mnuConfig, true},
                          {&frmMain::mnuMonitor, true},
                          {&frmMain::mnuAdjustment, true},
@@ -127,18 +127,20 @@ void ConfigUpload()
                          {&frmMain::mnuConnDisConn, true}});
     main.button(4)->setEnabled(true);
     main.button(5)->setEnabled(true);
-    if (!upload(main))
-        MsgBox(LoadResString(3004), MsgIcon::Critical, QStringLiteral("Monitoring"));
+    if (upload(main))
+        return true;
+    MsgBox(LoadResString(3004), MsgIcon::Critical, QStringLiteral("Monitoring"));
+    return false;
 }
 
-void ConfigDownload()
+bool ConfigDownload()
 {
     ModuleCommand command;
     if (!command)
-        return;
+        return false;
     frmDialog::Dialog(QStringLiteral("Starting download for All Channels."));
     if (!G.DialogOk)
-        return;
+        return false;
     frmMain &main = Forms::get<frmMain>();
     G.CommForm = &main;
     CommOpen();
@@ -159,10 +161,11 @@ void ConfigDownload()
             break; // the point states are not part of a configuration
         default:
             MsgBox(QStringLiteral("No Model"), MsgIcon::None, QStringLiteral("Type set"));
-            return;
+            return false;
         }
     }
     // The configuration stays in memory whatever the module did, ready to be saved or sent again.
     if (!ok)
         MsgBox(LoadResString(3003), MsgIcon::Critical, QStringLiteral("Download all channels"));
+    return ok;
 }

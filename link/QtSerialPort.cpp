@@ -76,6 +76,10 @@ bool QtSerialPort::open()
         m_port.close();
         return false;
     }
+    // Bytes waiting in the device before it was opened belong to no command of this program (the
+    // reply to an exchange of a program that was ended while it waited): taken as the reply to the
+    // first command, they would put every reply after it one command late.
+    m_port.clear(QSerialPort::Input);
     m_port.clearError();
     m_error.clear();
     clearLost();

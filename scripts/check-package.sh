@@ -33,7 +33,7 @@ outside=$(dpkg-deb --contents "$deb" | awk '{print $6}' | grep -Ev '^\./(usr/?.*
 dpkg-deb --contents "$deb" | grep -q '\./usr/local' && fail "files under /usr/local"
 
 id=com.tanvero.Tarvik
-for file in usr/bin/tarvik usr/bin/tarvik-sim usr/include/Docrun.h \
+for file in usr/bin/tarvik usr/bin/tarvik-sim usr/bin/tarvik-cli usr/include/Docrun.h \
     "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
     "usr/share/icons/hicolor/scalable/apps/$id.svg" "usr/share/icons/hicolor/256x256/apps/$id.png"; do
     [ -e "$root/$file" ] || fail "missing /$file"
@@ -54,6 +54,13 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/tarvik
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/tarvik" 2>/dev/null || status=$?
 [ "$status" = 1 ] || fail "tarvik without a display ended with status $status"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/tarvik-cli" --version)
+[ "$out" = "tarvik-cli $version" ] || fail "tarvik-cli --version says: $out"
+# Without a display it starts and tries the port: a port that is not there is status 3.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/tarvik-cli" identify \
+    --port "$root/no-such-tty" 2>/dev/null || status=$?
+[ "$status" = 3 ] || fail "tarvik-cli identify on a missing port ended with status $status"
 
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop entry invalid"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >/dev/null ||

@@ -49,8 +49,8 @@ frmCntPreset::frmCntPreset() : SettingsWindow(QStringLiteral("frmCntPreset"))
         grid->setHorizontalSpacing(6);
         for (int h = 0; h < 6; ++h) {
             const int i = column * 6 + h;
-            m_lblTitle[std::size_t(i)] = HeadingLabel(this, ArrayName("lblTitle", i),
-                                                      QLatin1String(Headings[h]));
+            m_lblTitle[std::size_t(i)] =
+                HeadingLabel(this, ArrayName("lblTitle", i), QLatin1String(Headings[h]));
             grid->addWidget(m_lblTitle[std::size_t(i)], h % 2, h / 2 + 1);
         }
         for (int row = 0; row < RowsPerColumn; ++row) {

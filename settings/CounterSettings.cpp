@@ -105,7 +105,8 @@ frmCount::frmCount() : SettingsWindow(QStringLiteral("frmCount"))
     Label5 = CaptionLabel(Frame3, QStringLiteral("Label5"), QStringLiteral("Count  Preset"));
     txtPreset = new QLineEdit(Frame3);
     txtPreset->setObjectName(QStringLiteral("txtPreset"));
-    txtPreset->setMinimumWidth(txtPreset->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
+    txtPreset->setMinimumWidth(
+        txtPreset->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
     Label5->setBuddy(txtPreset);
     cmdCopy = makeButton(Frame3, "cmdCopy", "Copy");
     cmdPaste = makeButton(Frame3, "cmdPaste", "Paste");
@@ -151,6 +152,15 @@ frmCount::frmCount() : SettingsWindow(QStringLiteral("frmCount"))
 
 void frmCount::CountSet()
 {
+    if (ModuleCommand::Running()) {
+        // A channel button pressed while Connect or a transfer waits for the module: the window,
+        // shown inside that wait, would hold the command up until it closed (its reply timing
+        // out meanwhile), and the command would go on to overwrite what was edited here.
+        if (frmMain *main = Forms::ifLoaded<frmMain>())
+            main->ShowNotice(ModuleCommand::BusyText());
+        ShowAndUnload(*this, false);
+        return;
+    }
     G.CountFilling = true;
     PlaceFromMain(*this, 90, 1800);
     {
@@ -308,11 +318,24 @@ frmCountSet::frmCountSet() : SettingsWindow(QStringLiteral("frmCountSet"))
         QString captions[2];
     };
     Group groups[] = {
-        {&Frame6, "Frame6", "Pulse Edge.", &m_optEdge, "optEdge",
-         {QStringLiteral("\"H\"or\"OPEN\"-->\"GND\""), QStringLiteral("\"GND\"-->\"H\"or\"OPEN\"")}},
-        {&Frame2, "Frame2", "Count Zero.", &m_optCntZero, "optCntZero",
+        {&Frame6,
+         "Frame6",
+         "Pulse Edge.",
+         &m_optEdge,
+         "optEdge",
+         {QStringLiteral("\"H\"or\"OPEN\"-->\"GND\""),
+          QStringLiteral("\"GND\"-->\"H\"or\"OPEN\"")}},
+        {&Frame2,
+         "Frame2",
+         "Count Zero.",
+         &m_optCntZero,
+         "optCntZero",
          {QStringLiteral("Clear"), QStringLiteral("Non Clear")}},
-        {&Frame3, "Frame3", "Count Rate Mem", &m_optCntRate, "optCntRate",
+        {&Frame3,
+         "Frame3",
+         "Count Rate Mem",
+         &m_optCntRate,
+         "optCntRate",
          {QStringLiteral("Non Backup Data"), QStringLiteral("Backup Data")}},
     };
     auto *page = new QVBoxLayout(this);

@@ -24,14 +24,15 @@ public:
     frmCount();
 
     // Fills the window with the channel the panel chose (SelChannel) and shows it modally; the
-    // window is unloaded when it closes.
+    // window is unloaded when it closes. While another command talks to the module the window
+    // does not open and the user is told the module is busy.
     void CountSet();
 
     QLabel *Label4; // "Count Setting"
     QLabel *Label1; // "Channel"
     QComboBox *cboChannel;
     QPushButton *cmdPrev, *cmdNext;
-    QGroupBox *Frame1; // "DO"
+    QGroupBox *Frame1;                                                      // "DO"
     QRadioButton *optDO(int i) const { return m_optDO.at(std::size_t(i)); } // 1 ON, 0 OFF
     QLabel *Label5;
     QLineEdit *txtPreset;

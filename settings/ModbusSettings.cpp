@@ -11,6 +11,7 @@
 #include "link/TxtBus.h"
 #include "model/Globals.h"
 #include "panels/PanelParts.h"
+#include "settings/ModbusChoices.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -51,23 +52,6 @@ bool downloadBarredModel()
     return model.startsWith(QLatin1String("VQ2")) || model.startsWith(QLatin1String("VQ4"));
 }
 
-QStringList choices(int list, bool ut8)
-{
-    switch (list) {
-    case 0:
-        return ut8 ? QStringList{"9600", "19200", "38400", "57600"}
-                   : QStringList{"9600", "19200", "38400"};
-    case 1:
-        return {"8 bit"};
-    case 2:
-        return {"NONE", "ODD", "EVEN"};
-    case 3:
-        return {"1 bit", "2 bits"};
-    default:
-        return {"Normal Float", "Swapped Float"};
-    }
-}
-
 } // namespace
 
 // ---- ModbusWindow ----
@@ -89,8 +73,12 @@ void ModbusWindow::build(QWidget *addressField)
         int tag;
     };
     static constexpr Caption captions[] = {
-        {0, "Baud Rate", 2021},   {1, "Bit Length", 2022}, {2, "Parity", 2023},
-        {3, "Stop Bits", 2024},   {4, "Floating Type", 2026}, {5, "Node Address", 2020},
+        {0, "Baud Rate", 2021},
+        {1, "Bit Length", 2022},
+        {2, "Parity", 2023},
+        {3, "Stop Bits", 2024},
+        {4, "Floating Type", 2026},
+        {5, "Node Address", 2020},
         {6, "Modbus Settings(RTU)", 2019},
     };
     for (const Caption &c : captions)
@@ -106,12 +94,11 @@ void ModbusWindow::build(QWidget *addressField)
     grid->addWidget(lblTitle(5), 0, 0);
     grid->addWidget(addressField, 0, 1);
     lblTitle(5)->setBuddy(addressField);
-    static constexpr int listTags[Lists] = {2021, 2022, 2023, 2024, 2026};
     for (int i = 0; i < Lists; ++i) {
         auto *list = new QComboBox(this);
         list->setObjectName(ArrayName("cboData", i));
-        list->addItems(choices(i, m_ut8));
-        SetTag(list, listTags[i]);
+        list->addItems(ModbusChoices(i, m_ut8));
+        SetTag(list, ModbusCaptionResource(i));
         m_cboData[std::size_t(i)] = list;
         lblTitle(i)->setBuddy(list);
         grid->addWidget(lblTitle(i), i + 1, 0);
@@ -189,7 +176,8 @@ void ModbusWindow::selectSettings()
     for (int i = 0; i < Lists; ++i) {
         const int position = settings()[std::size_t(i)];
         // A position the list does not have (from a file) selects nothing: the user picks one.
-        cboData(i)->setCurrentIndex(position >= 0 && position < cboData(i)->count() ? position : -1);
+        cboData(i)->setCurrentIndex(position >= 0 && position < cboData(i)->count() ? position
+                                                                                    : -1);
     }
 }
 

@@ -11,8 +11,8 @@
 #include <QTimer>
 
 #include <array>
-#include <optional>
 #include <cstdint>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -32,7 +32,7 @@ public:
     // Waits the given time with the window responsive (and every other command held back).
     void WaitFor(int milisec);
 
-    QLabel *lblTitle(int i) const { return m_lblTitle.at(std::size_t(i)); } // 0..6
+    QLabel *lblTitle(int i) const { return m_lblTitle.at(std::size_t(i)); }  // 0..6
     QComboBox *cboData(int i) const { return m_cboData.at(std::size_t(i)); } // 0..4
     QPushButton *cmdUpload;
     QPushButton *cmdDnload;

@@ -213,8 +213,12 @@ void TrendTools::Record_Click()
         updateActions();
         return;
     }
-    if (m_lastFolder.isEmpty())
+    if (m_lastFolder.isEmpty()) {
+        // The documents folder where the desktop has one; never the program's own folder.
         m_lastFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(m_lastFolder).isDir())
+            m_lastFolder = QDir::homePath();
+    }
     auto *dialog =
         new QFileDialog(&m_main, LoadResString(4706), QDir(m_lastFolder).filePath(suggestedName()),
                         LoadResString(4707));

@@ -539,8 +539,11 @@ void frmTrend::cmdSavePng_Click()
     const QPixmap picture = chtTrend->grab();
     if (m_saveDialog)
         return;
-    if (m_lastFolder.isEmpty())
+    if (m_lastFolder.isEmpty()) {
         m_lastFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!QFileInfo(m_lastFolder).isDir())
+            m_lastFolder = QDir::homePath();
+    }
     const QString name =
         QStringLiteral("trend-%1.png")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));

@@ -15,6 +15,7 @@ namespace {
 struct Seen
 {
     QString cmd0, inputreal, rawreal, unit1, unit2;
+    bool valuesGreyed = false; // marked as no longer changing
     bool cmd100Visible = false;
     int cmd0WidthTwips = 0;
     QString channel;
@@ -34,6 +35,8 @@ void capture(frmSetComp &w, Seen &seen)
     seen.unit1 = w.lblUnit1->text();
     seen.unit2 = w.lblUnit2->text();
     seen.channel = w.cboChannel->currentText();
+    seen.valuesGreyed = !w.lblInputreal->isEnabled() && !w.lblRawreal->isEnabled() &&
+                        !w.lblInputreal->toolTip().isEmpty();
 }
 
 QByteArray dataCommand(int channel)
@@ -166,6 +169,7 @@ void TestCompensation::requests()
     QCOMPARE(seen.cmd100Visible, !lineResistance);
     QCOMPARE(seen.cmd0WidthTwips, lineResistance ? 2425 : 1095);
     QCOMPARE(seen.unit1 + QLatin1Char(' ') + seen.unit2, units);
+    QVERIFY(!seen.valuesGreyed);
     if (!live.isEmpty())
         QCOMPARE(seen.inputreal, live);
 }
@@ -266,7 +270,8 @@ void TestCompensation::requestRefusedTwice()
 }
 
 // The raw reading times out: the loop ends although the engineering value of that pass was read
-// (and stays shown); the buttons and Exit keep working.
+// (and stays shown, greyed out as no longer changing); the buttons and Exit keep working. A channel
+// picked afterwards shows no values of the channel before under its number.
 void TestCompensation::rawReadingFailureEndsTheLoop()
 {
     auto module = ConnectModule(QStringLiteral("VQ7_K6"), [](SimModule &m) {
@@ -276,15 +281,17 @@ void TestCompensation::rawReadingFailureEndsTheLoop()
     Forms::get<frmMain>().Timer1().setInterval(200);
     // The raw reading of the second pass stays unanswered; its engineering value is 35 degC.
     module->addFault(SimFault::silence().onItem(4).afterExchanges(module->exchangeCount() + 4));
-    Seen seen;
+    Seen seen, next;
     ModalAnswerer answers;
     answers.expect<frmSetComp>([&](frmSetComp &w) {
         QPointer<frmSetComp> window(&w);
         OnCommand(*module, "D01", 2, [module] { module->setInput(1, 35.0); });
         QTimer::singleShot(1500, &w, [window] { window->cmdReset->click(); });
-        OnCommand(*module, "D010", 1, [window, &seen] {
-            QTimer::singleShot(100, window.data(), [window, &seen] {
+        OnCommand(*module, "D010", 1, [window, &seen, &next] {
+            QTimer::singleShot(100, window.data(), [window, &seen, &next] {
                 capture(*window, seen);
+                window->cmdNext->click();
+                capture(*window, next);
                 window->cmdExit->click();
             });
         });
@@ -298,6 +305,10 @@ void TestCompensation::rawReadingFailureEndsTheLoop()
     QCOMPARE(boxes.prompts(), QStringList{"Timeout"});
     QCOMPARE(seen.inputreal, QStringLiteral("35.000"));
     QVERIFY(!seen.rawreal.isEmpty());
+    QVERIFY(seen.valuesGreyed);
+    QCOMPARE(next.channel, QStringLiteral("2"));
+    QCOMPARE(next.inputreal, QString());
+    QCOMPARE(next.rawreal, QString());
 }
 
 // Opened with no link at all: the first reading fails through the link's own report, the loop

@@ -36,6 +36,7 @@ bool allEnabled(const QList<QWidget *> &controls, bool enabled)
 struct Seen
 {
     QString title, retCaption, retdata, inputreal, unit1, unit2, unit3, entry;
+    bool liveGreyed = false; // the live value is marked as no longer changing
     bool channelsDisabledWhileOpen = false;
     bool channelsEnabledAfter = false;
     bool belowChannelWindow = false;
@@ -51,6 +52,7 @@ void capture(frmSetZeroSpan &w, Seen &seen)
     seen.unit2 = w.lblUnit2->text();
     seen.unit3 = w.lblUnit3->text();
     seen.entry = w.txtReal->text();
+    seen.liveGreyed = !w.lblInputreal->isEnabled() && !w.lblInputreal->toolTip().isEmpty();
     if (frmZeroSpan *channels = Forms::ifLoaded<frmZeroSpan>()) {
         seen.channelsDisabledWhileOpen = allEnabled(channelControls(*channels), false);
         const QRect above = channels->frameGeometry();
@@ -259,6 +261,7 @@ void TestZeroSpan::zeroAdjustment()
     QCOMPARE(seen.unit1, unit);
     QCOMPARE(seen.unit2, unit);
     QCOMPARE(seen.unit3, unit);
+    QVERIFY(!seen.liveGreyed);
     QVERIFY(seen.channelsDisabledWhileOpen);
     QVERIFY(seen.belowChannelWindow);
     QVERIFY(seen.channelsEnabledAfter);
@@ -556,8 +559,8 @@ void TestZeroSpan::exitWaitsForWhatIsUnderWay()
     QVERIFY(!G.AdjLoopOn);
 }
 
-// A reading that times out ends the live loop without further boxes; OK still writes (and shows
-// the new offset), Exit still closes.
+// A reading that times out ends the live loop without further boxes; the live value is greyed out
+// as no longer changing; OK still writes (and shows the new offset), Exit still closes.
 void TestZeroSpan::timeoutStopsTheLiveLoop()
 {
     auto module = ConnectModule(QStringLiteral("VQ7_UT5"), [](SimModule &m) {
@@ -591,6 +594,7 @@ void TestZeroSpan::timeoutStopsTheLiveLoop()
     QCOMPARE(boxes.prompts(), QStringList{"Timeout"});
     QCOMPARE(seen.retdata, QStringLiteral("1.000"));   // the new offset
     QCOMPARE(seen.inputreal, QStringLiteral("2.000")); // the live value stopped
+    QVERIFY(seen.liveGreyed);
     QVERIFY(seen.channelsEnabledAfter);
 }
 

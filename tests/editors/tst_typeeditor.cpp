@@ -374,7 +374,8 @@ void TestTypeEditor::copyPaste_data()
     QTest::newRow("K(CA) OFF onto a thermocouple switched ON") << "VQ7_UT5" << 1 << 1 << "" << 0 << 0 << 5 << "K(CA)" << "OFF" << 17 << 0;
     QTest::newRow("a voltage range onto a thermocouple") << "VQ7_UT5" << 0 << 11 << "" << 0 << 0 << 1 << "-1 to 1V" << "" << 2 << 1;
     QTest::newRow("K6 resistance range") << "VQ7_K6" << 0 << 7 << "" << 0 << 0 << 2 << "0 to 100ohm" << "-" << 64 << 1;
-    QTest::newRow("paste before any copy changes nothing") << "VQ7_UT5" << 0 << 0 << "" << 0 << 0 << 9 << "-20 to 20V" << "" << 0 << 1;
+    QTest::newRow("paste before any copy takes the first entry") << "VQ7_UT5" << 0 << 0 << "" << 0 << 0 << 1 << "-20 to 20V" << "" << 0 << 1;
+    QTest::newRow("K6 paste before any copy takes the first entry") << "VQ7_K6" << 0 << 0 << "" << 0 << 0 << 5 << "JPt100(JIS'89)" << "-" << 48 << 1;
     // Copied on a UT5 module (position 8 there), pasted where the UT8 list has it at position 2.
     QTest::newRow("a copy from another kind pastes the same type") << "VQ7S_UT8" << 0 << 0 << "K(CA)" << 8 << 0 << 7 << "K(CA)" << "OFF" << 17 << 0;
     QTest::newRow("a type this kind lacks pastes nothing") << "VQ7_UT5" << 0 << 0 << "JPt100(JIS'89)" << 0 << 1 << 9 << "-20 to 20V" << "" << 0 << 1;

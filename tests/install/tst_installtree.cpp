@@ -116,6 +116,7 @@ void TestInstallTree::installedFiles()
     const QStringList expected{
         QStringLiteral(INSTALL_BINDIR "/tarvik"),
         QStringLiteral(INSTALL_BINDIR "/tarvik-sim"),
+        QStringLiteral(INSTALL_BINDIR "/tarvik-cli"),
         QStringLiteral(INSTALL_INCLUDEDIR "/Docrun.h"),
         QStringLiteral(INSTALL_LIBDIR "/libDocrun.so"),
         QStringLiteral(INSTALL_LIBDIR "/libDocrun.so.1"),
@@ -134,7 +135,7 @@ void TestInstallTree::installedFiles()
     QStringList sorted = expected;
     sorted.sort();
     QCOMPARE(installed, sorted);
-    for (const char *program : {"tarvik", "tarvik-sim"})
+    for (const char *program : {"tarvik", "tarvik-sim", "tarvik-cli"})
         QVERIFY(QFileInfo(path(QStringLiteral(INSTALL_BINDIR "/") + QLatin1String(program)))
                     .isExecutable());
 }
@@ -166,6 +167,10 @@ void TestInstallTree::programsRun_data()
     QTest::newRow("tarvik --help")
         << "tarvik" << QStringList{"--help"} << "Usage: tarvik [options]";
     QTest::newRow("tarvik-sim --help") << "tarvik-sim" << QStringList{"--help"} << "";
+    QTest::newRow("tarvik-cli --version")
+        << "tarvik-cli" << QStringList{"--version"} << QStringLiteral("tarvik-cli " TARVIK_VERSION);
+    QTest::newRow("tarvik-cli --help")
+        << "tarvik-cli" << QStringList{"--help"} << "Usage: tarvik-cli COMMAND [options] [files]";
 }
 
 void TestInstallTree::programsRun()

@@ -88,6 +88,7 @@ private slots:
     void adviceFromTheSeam_data();
     void adviceFromTheSeam();
     void exchangesOverAPseudoTerminal();
+    void bytesFromBeforeTheOpenAreNotAReply();
     void silentPeerTimesOut();
     void peerGoneEndsTheWait();
 };
@@ -535,6 +536,24 @@ void TestQtSerialPort::exchangesOverAPseudoTerminal()
     QVERIFY(DataRead(3, 3, reply));
     QCOMPARE(reply, QStringLiteral("23.5|"));
     QCOMPARE(link.peer.received(), QByteArray("G01\rI90\rD\rI03\rD03\r"));
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestQtSerialPort::bytesFromBeforeTheOpenAreNotAReply()
+{
+    // The reply to a command of a program that was ended while it waited, in the device's buffer
+    // when this program opens it: taken as the reply to the group select, it would put every
+    // reply after it one command late.
+    RealLink link(2000);
+    link.peer.send("D1\r");
+    QTest::qWait(20);
+    MsgRecorder boxes;
+    CommOpen();
+    QVERIFY2(G.LinkUp, qPrintable(boxes.prompts().join(" / ")));
+    QString reply;
+    QVERIFY(DataRead(90, 0, reply));
+    QCOMPARE(reply, QStringLiteral("VQ7_UT5"));
+    QCOMPARE(link.peer.received(), QByteArray("G01\rI90\rD\r"));
     QCOMPARE(boxes.count(), 0);
 }
 

@@ -60,11 +60,11 @@ inline void AtExchange(SimModule &module, int n, std::function<void()> act)
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(&module, &SimModule::exchanged, &module,
                                    [seen, n, act, connection, &module] {
-        if (++*seen != n)
-            return;
-        QObject::disconnect(*connection);
-        QTimer::singleShot(0, &module, act);
-    });
+                                       if (++*seen != n)
+                                           return;
+                                       QObject::disconnect(*connection);
+                                       QTimer::singleShot(0, &module, act);
+                                   });
 }
 
 // The prompts and titles of the boxes, "title: prompt", for whole-list comparisons.

@@ -4,10 +4,10 @@
 // window opened from the Configuration menu.
 
 #include "app/Forms.h"
+#include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "link/ModuleCommand.h"
 #include "model/Globals.h"
-#include "app/frmCommPort.h"
 #include "panels/DiscretePanel.h"
 #include "settings/CounterSettings.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -38,7 +38,8 @@ void openModuleWide(ModalAnswerer &answers, std::function<void(frmCountSet &)> a
 QString shown(const frmCount &w)
 {
     return QStringLiteral("%1 %2 %3")
-        .arg(w.cboChannel->currentText(), w.optDO(1)->isChecked() ? "ON" : "OFF", w.txtPreset->text());
+        .arg(w.cboChannel->currentText(), w.optDO(1)->isChecked() ? "ON" : "OFF",
+             w.txtPreset->text());
 }
 
 // What the panel and the model hold for a channel: "ON 100 / 1 100".
@@ -95,9 +96,15 @@ void TestCounterSettings::channelButtonOpensItsChannel_data()
     QTest::addColumn<QString>("doLabel");
     QTest::addColumn<QString>("presetLabel");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("ON") << "ON" << "4321" << "6 ON 4321";
-    QTest::newRow("OFF") << "OFF" << "5" << "6 OFF 5";
-    QTest::newRow("empty DO label shows OFF") << "" << "" << "6 OFF ";
+    QTest::newRow("ON") << "ON"
+                        << "4321"
+                        << "6 ON 4321";
+    QTest::newRow("OFF") << "OFF"
+                         << "5"
+                         << "6 OFF 5";
+    QTest::newRow("empty DO label shows OFF") << ""
+                                              << ""
+                                              << "6 OFF ";
 }
 
 // The channel's button opens the window on that channel with the panel's values; opening alone
@@ -168,12 +175,15 @@ void TestCounterSettings::presetEntry_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
     QTest::addColumn<QStringList>("told");
-    QTest::newRow("nine digits") << "123456789" << "123456789" << QStringList{};
+    QTest::newRow("nine digits") << "123456789"
+                                 << "123456789" << QStringList{};
     QTest::newRow("a tenth digit is cut with the message")
-        << "1234567890" << "123456789"
+        << "1234567890"
+        << "123456789"
         << QStringList{"Preset Data Check: Output set point must be 0 to 999999999."};
-    QTest::newRow("a sign is taken out") << "12-3" << "123"
-                                         << QStringList{"TARVIK: Please enter positive number."};
+    QTest::newRow("a sign is taken out")
+        << "12-3"
+        << "123" << QStringList{"TARVIK: Please enter positive number."};
 }
 
 // What the user types into the preset box reaches the panel and ChPreset at once, limited to nine
@@ -268,15 +278,22 @@ void TestCounterSettings::channelDownload_data()
     QTest::addColumn<QString>("wire");
     QTest::addColumn<QStringList>("told");
     const QStringList incomplete{"Count Download: Download Incomplete"};
-    QTest::newRow("ON and preset 0") << "0" << "" << "G01 I07 D031 I09 D030" << QStringList{};
-    QTest::newRow("nine digits") << "999999999" << "" << "G01 I07 D031 I09 D03999999999"
-                                 << QStringList{};
-    QTest::newRow("preset answered 00") << "0" << "wrong-echo:item=9,text=00"
+    QTest::newRow("ON and preset 0") << "0"
+                                     << ""
+                                     << "G01 I07 D031 I09 D030" << QStringList{};
+    QTest::newRow("nine digits") << "999999999"
+                                 << ""
+                                 << "G01 I07 D031 I09 D03999999999" << QStringList{};
+    QTest::newRow("preset answered 00") << "0"
+                                        << "wrong-echo:item=9,text=00"
                                         << "G01 I07 D031 I09 D030" << incomplete;
-    QTest::newRow("DO answered 0: preset not written") << "0" << "wrong-echo:item=7,text=0"
-                                                        << "G01 I07 D031" << incomplete;
-    QTest::newRow("empty preset: nothing written") << "" << "" << ""
-        << QStringList{"Preset Data Check: Output set point must be 0 to 999999999."};
+    QTest::newRow("DO answered 0: preset not written") << "0"
+                                                       << "wrong-echo:item=7,text=0"
+                                                       << "G01 I07 D031" << incomplete;
+    QTest::newRow("empty preset: nothing written")
+        << ""
+        << ""
+        << "" << QStringList{"Preset Data Check: Output set point must be 0 to 999999999."};
 }
 
 // Download of one channel writes its DO setting and then its preset, each echoed exactly; a
@@ -356,12 +373,18 @@ void TestCounterSettings::moduleWideDownload_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("wire");
     QTest::addColumn<bool>("open"); // the window stays open
-    QTest::newRow("Non Clear: no count zero") << "0 1 1" << "" << "I10 D0 I14 D1" << true;
-    QTest::newRow("Clear between the two") << "1 0 0" << "" << "I10 D1 I11 D1 I14 D0" << true;
-    QTest::newRow("Clear not answered OK") << "1 0 0" << "wrong-echo:item=11,text=1"
+    QTest::newRow("Non Clear: no count zero") << "0 1 1"
+                                              << ""
+                                              << "I10 D0 I14 D1" << true;
+    QTest::newRow("Clear between the two") << "1 0 0"
+                                           << ""
+                                           << "I10 D1 I11 D1 I14 D0" << true;
+    QTest::newRow("Clear not answered OK") << "1 0 0"
+                                           << "wrong-echo:item=11,text=1"
                                            << "I10 D1 I11 D1" << false;
-    QTest::newRow("pulse edge echoed wrong") << "1 1 0" << "wrong-echo:item=10" << "I10 D1"
-                                             << false;
+    QTest::newRow("pulse edge echoed wrong") << "1 1 0"
+                                             << "wrong-echo:item=10"
+                                             << "I10 D1" << false;
 }
 
 // Download writes the pulse edge, the count zero only when Clear is chosen (answered "OK"), and
@@ -400,9 +423,9 @@ void TestCounterSettings::moduleWideDownload()
         QCOMPARE(module->countZero(), c[1] == QLatin1String("0") ? 1 : 0);
 }
 
-// Count Set and a channel's Download pressed while Connect still reads the configuration are held
-// back: the wire carries exactly a plain connect, the user is told the module is busy, and the
-// channel window (which reads nothing to open) still opens.
+// Count Set and a channel button pressed while Connect still reads the configuration are held
+// back: the wire carries exactly a plain connect, the user is told the module is busy, and no
+// window opens inside Connect's wait (it would hold Connect up until closed, its reply timing out).
 void TestCounterSettings::commandsDuringConnectAreHeldBack()
 {
     auto portDialog = [](ModalAnswerer &answers) {
@@ -427,27 +450,26 @@ void TestCounterSettings::commandsDuringConnectAreHeldBack()
     module = InstallSimModule(QStringLiteral("VQ7_L7"));
     module->setDeterministic(true);
     frmMain &main = Forms::get<frmMain>();
-    QString notice;
+    QStringList notices;
     ModalAnswerer answers;
     MsgRecorder boxes;
     portDialog(answers);
-    answers.expect<frmCount>([&](frmCount &w) {
+    connectOnce(*module, [&main, &notices] {
         main.lblNotice->clear();
-        w.cmdDownload->click();
-        notice = main.lblNotice->text();
-        w.cmdExit->click();
-    });
-    connectOnce(*module, [&main] {
         main.mnuConfigCount->trigger();
+        notices << main.lblNotice->text();
+        main.lblNotice->clear();
         Forms::get<frmL7>().cmdCh(2)->click();
+        notices << main.lblNotice->text();
     });
 
     QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
     QCOMPARE(Wire(*module), expected);
-    QCOMPARE(answers.shown(), (QStringList{"frmCommPort", "frmCount"}));
-    QCOMPARE(notice, ModuleCommand::BusyText());
+    QCOMPARE(answers.shown(), QStringList{"frmCommPort"});
+    QCOMPARE(notices, QStringList(2, ModuleCommand::BusyText()));
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.prompts().join(" / ")));
     QVERIFY(G.LinkUp);
+    QVERIFY(!Forms::ifLoaded<frmCount>());
 }
 
 QTEST_MAIN(TestCounterSettings)

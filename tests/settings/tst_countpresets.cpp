@@ -100,8 +100,9 @@ void TestCountPresets::openingReadsSixteenRows()
     openPresets(answers, [&](frmCntPreset &w) {
         shown = rows(w);
         offset = w.pos() - Forms::get<frmMain>().pos();
-        sideBySide = w.lblNo(9)->mapTo(&w, QPoint()).x() > w.txtPreset(1)->mapTo(&w, QPoint()).x() &&
-                     w.lblNo(9)->mapTo(&w, QPoint()).y() == w.lblNo(1)->mapTo(&w, QPoint()).y();
+        sideBySide =
+            w.lblNo(9)->mapTo(&w, QPoint()).x() > w.txtPreset(1)->mapTo(&w, QPoint()).x() &&
+            w.lblNo(9)->mapTo(&w, QPoint()).y() == w.lblNo(1)->mapTo(&w, QPoint()).y();
         w.cmdExit->click();
     });
     QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
@@ -156,11 +157,15 @@ void TestCountPresets::upload()
     });
     QStringList expected;
     for (int ch = 1; ch <= 16; ++ch)
-        expected << QStringLiteral("%1:%2/%3").arg(ch).arg(1000 + ch).arg(fails && ch >= 12 ? 10 * ch : 500 + ch);
+        expected << QStringLiteral("%1:%2/%3")
+                        .arg(ch)
+                        .arg(1000 + ch)
+                        .arg(fails && ch >= 12 ? 10 * ch : 500 + ch);
     QCOMPARE(shown, expected.join(QLatin1Char(' ')));
     QCOMPARE(Wire(*module), fails ? readPass(1, 12) : readPass(1, 16));
-    const QStringList told = fails ? QStringList{"Send/Receive: Timeout", "Uploading: Upload Incomplete"}
-                                   : QStringList{};
+    const QStringList told =
+        fails ? QStringList{"Send/Receive: Timeout", "Uploading: Upload Incomplete"}
+              : QStringList{};
     QCOMPARE(Told(boxes), told);
 }
 
@@ -170,9 +175,10 @@ void TestCountPresets::download_data()
     QTest::addColumn<int>("written");   // channels written before the pass ends
     QTest::addColumn<QStringList>("told");
     QTest::newRow("all sixteen") << "" << 16 << QStringList{};
-    QTest::newRow("preset 0 answered 00 on channel 1") << "wrong-echo:item=9,text=00" << 1
-                                                       << QStringList{"Downloading: Download Incomplete"};
-    QTest::newRow("channel 7 refused") << "refuse:item=9,reply=invalid" << 7
+    QTest::newRow("preset 0 answered 00 on channel 1")
+        << "wrong-echo:item=9,text=00" << 1 << QStringList{"Downloading: Download Incomplete"};
+    QTest::newRow("channel 7 refused")
+        << "refuse:item=9,reply=invalid" << 7
         << QStringList{"Parameter Write: invalid data D070\r\r\nat item 9",
                        "Downloading: Download Incomplete"};
 }
@@ -218,10 +224,14 @@ void TestCountPresets::buttonsDuringAPass_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("during"); // Upload, Download, Exit enabled during the pass
     QTest::addColumn<bool>("fails");
-    QTest::newRow("upload") << "cmdUpload" << "1 0 0" << false;
-    QTest::newRow("failed upload") << "cmdUpload" << "1 0 0" << true;
-    QTest::newRow("download") << "cmdDownload" << "0 1 0" << false;
-    QTest::newRow("failed download") << "cmdDownload" << "0 1 0" << true;
+    QTest::newRow("upload") << "cmdUpload"
+                            << "1 0 0" << false;
+    QTest::newRow("failed upload") << "cmdUpload"
+                                   << "1 0 0" << true;
+    QTest::newRow("download") << "cmdDownload"
+                              << "0 1 0" << false;
+    QTest::newRow("failed download") << "cmdDownload"
+                                     << "0 1 0" << true;
 }
 
 // During a pass only the button that started it stays enabled; afterwards, failed or not, all
@@ -237,7 +247,8 @@ void TestCountPresets::buttonsDuringAPass()
     MsgRecorder boxes;
     openPresets(answers, [&](frmCntPreset &w) {
         if (fails)
-            module->addFault(SimFault::silence().afterExchanges(module->exchangeCount() + 6).limit(1));
+            module->addFault(
+                SimFault::silence().afterExchanges(module->exchangeCount() + 6).limit(1));
         AtExchange(*module, 4, [&] {
             seenDuring = buttons(w);
             w.reject(); // Escape: ignored while the pass runs

@@ -3,8 +3,8 @@
 // the restart with its pause, Exit keeping unsent selections, and positions a list does not have.
 
 #include "app/Forms.h"
-#include "app/frmCommPort.h"
 #include "app/Resources.h"
+#include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "link/ModuleCommand.h"
 #include "model/Globals.h"
@@ -50,7 +50,8 @@ QList<bool> controlStates(const ModbusWindow &window)
     QList<bool> states;
     for (int i = 0; i < ModbusWindow::Lists; ++i)
         states << window.cboData(i)->isEnabled();
-    for (const QPushButton *b : {window.cmdUpload, window.cmdDnload, window.cmdVQ7Res, window.cmdExit})
+    for (const QPushButton *b :
+         {window.cmdUpload, window.cmdDnload, window.cmdVQ7Res, window.cmdExit})
         states << b->isEnabled();
     if (auto *ut8 = qobject_cast<const frmModSetUt8 *>(&window))
         states << ut8->txtAddress->isEnabled();
@@ -100,16 +101,16 @@ void TestModbusSettings::opening_data()
     const QStringList four{"9600", "19200", "38400", "57600"};
     QTest::newRow("UT5") << "VQ7_UT5" << 0 << "frmModSet" << false << three << true;
     QTest::newRow("L7") << "VQ7_L7" << 0 << "frmModSet" << false << three << true;
-    QTest::newRow("VQ2 model: no download") << "VQ2_UT5" << 0 << "frmModSet" << false << three
-                                            << false;
-    QTest::newRow("VQ4 model: no download") << "VQ4_UT5" << 0 << "frmModSet" << false << three
-                                            << false;
-    QTest::newRow("UT8 with the address option") << "VQ7S_UT8" << 48 << "frmModSetUt8" << true
-                                                 << four << true;
-    QTest::newRow("UT8 with only the address option") << "VQ7S_UT8" << 32 << "frmModSetUt8"
-                                                      << true << four << true;
-    QTest::newRow("UT8 without the address option") << "VQ7S_UT8" << 16 << "frmModSetUt8"
-                                                    << false << four << true;
+    QTest::newRow("VQ2 model: no download")
+        << "VQ2_UT5" << 0 << "frmModSet" << false << three << false;
+    QTest::newRow("VQ4 model: no download")
+        << "VQ4_UT5" << 0 << "frmModSet" << false << three << false;
+    QTest::newRow("UT8 with the address option")
+        << "VQ7S_UT8" << 48 << "frmModSetUt8" << true << four << true;
+    QTest::newRow("UT8 with only the address option")
+        << "VQ7S_UT8" << 32 << "frmModSetUt8" << true << four << true;
+    QTest::newRow("UT8 without the address option")
+        << "VQ7S_UT8" << 16 << "frmModSetUt8" << false << four << true;
 }
 
 // Opening reads the node address and selects the stored settings; only the UT8 window offers
@@ -165,23 +166,28 @@ void TestModbusSettings::download_data()
     QTest::addColumn<QString>("model");
     QTest::addColumn<int>("option");
     QTest::addColumn<QString>("address"); // typed into the UT8 window's entry
-    QTest::addColumn<QString>("wire");     // empty: nothing is written
+    QTest::addColumn<QString>("wire");    // empty: nothing is written
     QTest::addColumn<QStringList>("told");
     const QString settings = "I81 D3 I83 D2 I84 D0 I86 D1";
     const QStringList refused{"Modbus Setting Data Check: NodeAddress set point must be 1 to 247."};
     QTest::newRow("UT5: the four settings in order")
-        << "VQ7_UT5" << 0 << "" << "I81 D2 I83 D2 I84 D0 I86 D1" << QStringList{};
+        << "VQ7_UT5" << 0 << ""
+        << "I81 D2 I83 D2 I84 D0 I86 D1" << QStringList{};
     QTest::newRow("UT8 without the address option: no address")
         << "VQ7S_UT8" << 16 << "" << settings << QStringList{};
-    QTest::newRow("UT8 address 1") << "VQ7S_UT8" << 48 << "1" << "I80 D1 " + settings
-                                   << QStringList{};
-    QTest::newRow("UT8 address 247") << "VQ7S_UT8" << 48 << "247" << "I80 D247 " + settings
-                                     << QStringList{};
+    QTest::newRow("UT8 address 1") << "VQ7S_UT8" << 48 << "1"
+                                   << "I80 D1 " + settings << QStringList{};
+    QTest::newRow("UT8 address 247") << "VQ7S_UT8" << 48 << "247"
+                                     << "I80 D247 " + settings << QStringList{};
     QTest::newRow("UT8 address with a leading zero is written as its number")
-        << "VQ7S_UT8" << 32 << "012" << "I80 D12 " + settings << QStringList{};
-    QTest::newRow("UT8 address 0 refused") << "VQ7S_UT8" << 48 << "0" << "" << refused;
-    QTest::newRow("UT8 address 248 refused") << "VQ7S_UT8" << 48 << "248" << "" << refused;
-    QTest::newRow("UT8 address empty refused") << "VQ7S_UT8" << 48 << "" << "" << refused;
+        << "VQ7S_UT8" << 32 << "012"
+        << "I80 D12 " + settings << QStringList{};
+    QTest::newRow("UT8 address 0 refused") << "VQ7S_UT8" << 48 << "0"
+                                           << "" << refused;
+    QTest::newRow("UT8 address 248 refused") << "VQ7S_UT8" << 48 << "248"
+                                             << "" << refused;
+    QTest::newRow("UT8 address empty refused") << "VQ7S_UT8" << 48 << ""
+                                               << "" << refused;
 }
 
 // Download writes the address (when the module takes one) and then baud rate, parity, stop bits
@@ -237,15 +243,15 @@ void TestModbusSettings::failedWriteStopsAndCloses_data()
     QTest::addColumn<Positions>("stored"); // ModbusSet afterwards (it was {2, 0, 1, 0, 0})
     const QString incomplete = "ModBus Settings: Download Incomplete";
     QTest::newRow("parity echoed with another value")
-        << "wrong-echo:item=83" << "I81 D1 I83 D2" << QStringList{incomplete}
-        << Positions{1, 0, 2, 0, 0};
+        << "wrong-echo:item=83"
+        << "I81 D1 I83 D2" << QStringList{incomplete} << Positions{1, 0, 2, 0, 0};
     QTest::newRow("baud rate refused")
-        << "refuse:item=81,reply=invalid" << "I81 D1"
-        << QStringList{"Parameter Write: invalid data D1\r\r\nat item 81", incomplete}
+        << "refuse:item=81,reply=invalid"
+        << "I81 D1" << QStringList{"Parameter Write: invalid data D1\r\r\nat item 81", incomplete}
         << Positions{1, 0, 1, 0, 0};
     QTest::newRow("floating type echoed as text")
-        << "wrong-echo:item=86,text=one" << "I81 D1 I83 D2 I84 D1 I86 D1"
-        << QStringList{incomplete} << Positions{1, 0, 2, 1, 1};
+        << "wrong-echo:item=86,text=one"
+        << "I81 D1 I83 D2 I84 D1 I86 D1" << QStringList{incomplete} << Positions{1, 0, 2, 1, 1};
 }
 
 // The first write not echoed ends the download: later items are not written, the window closes,
@@ -406,11 +412,13 @@ void TestModbusSettings::failedRestart_data()
     const QString incomplete = "ModBus Setting: System Reset Incomplete";
     const QString groupError = "Group Command Error: Out=G01\r\r\nIn =";
     QTest::newRow("no return to group 1")
-        << "silence:cmd=G01" << "G99 I90 DRESET G01 G01 G01"
+        << "silence:cmd=G01"
+        << "G99 I90 DRESET G01 G01 G01"
         << QStringList{"Send/Receive: Timeout", "Send/Receive: Timeout", "Send/Receive: Timeout",
                        groupError, incomplete};
     QTest::newRow("restart item not selected")
-        << "silence:cmd=I90" << "G99 I90" << QStringList{"Send/Receive: Timeout", incomplete};
+        << "silence:cmd=I90"
+        << "G99 I90" << QStringList{"Send/Receive: Timeout", incomplete};
 }
 
 // A restart that fails shows "System Reset Incomplete" and closes the window; a request that
@@ -514,8 +522,9 @@ void TestModbusSettings::positionOutsideItsList()
 
     QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
     QCOMPARE(shownParity, -1);
-    QCOMPARE(toldAfterRefusal,
-             QStringList{"Modbus Setting Data Check: Choose a value for Parity before downloading."});
+    QCOMPARE(
+        toldAfterRefusal,
+        QStringList{"Modbus Setting Data Check: Choose a value for Parity before downloading."});
     QCOMPARE(wireAfterRefusal, QString());
     QCOMPARE(afterExit, (Positions{2, 0, 5, 0, 0}));
     QCOMPARE(wireAfterPick, QStringLiteral("I81 D2 I83 D2 I84 D0 I86 D0"));
@@ -563,7 +572,8 @@ void TestModbusSettings::commandAfterALostLinkOpensItAgain()
     QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
     QVERIFY(!linkUpAfterLoss);
     QCOMPARE(boxes.count(), 1);
-    QVERIFY(boxes.boxes()[0].prompt.startsWith(QStringLiteral("The connection to the module was lost")));
+    QVERIFY(boxes.boxes()[0].prompt.startsWith(
+        QStringLiteral("The connection to the module was lost")));
     QCOMPARE(Wire(*module), QStringLiteral("G01 I81 D I83 D I84 D I86 D"));
     QCOMPARE(shown[2], 2);
     QVERIFY(G.LinkUp);

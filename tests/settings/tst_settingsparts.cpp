@@ -55,23 +55,32 @@ void TestSettingsParts::countValue()
 
 void TestSettingsParts::positiveEntry_data()
 {
-    QTest::addColumn<QString>("start");   // accepted text already in the box
-    QTest::addColumn<int>("caret");       // where the user types or pastes
-    QTest::addColumn<QString>("typed");   // inserted at the caret as one change
+    QTest::addColumn<QString>("start"); // accepted text already in the box
+    QTest::addColumn<int>("caret");     // where the user types or pastes
+    QTest::addColumn<QString>("typed"); // inserted at the caret as one change
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("caretAfter");
-    QTest::addColumn<int>("told");        // "Please enter positive number." boxes
-    QTest::newRow("digit") << "12" << 2 << "3" << "123" << 3 << 0;
-    QTest::newRow("letter at the end") << "12" << 2 << "a" << "12" << 2 << 1;
-    QTest::newRow("minus in the middle") << "12" << 1 << "-" << "12" << 1 << 1;
-    QTest::newRow("plus at the start") << "12" << 0 << "+" << "12" << 0 << 1;
-    QTest::newRow("point") << "5" << 1 << "." << "5" << 1 << 1;
-    QTest::newRow("space") << "5" << 1 << " " << "5" << 1 << 1;
-    QTest::newRow("pasted run goes back to the last accepted text")
-        << "12" << 2 << "3x4" << "12" << 2 << 1;
-    QTest::newRow("pasted run with its refused character last") << "12" << 2 << "34x" << "1234" << 4 << 1;
-    QTest::newRow("beyond 32 bits") << "214748364" << 9 << "8" << "214748364" << 9 << 1;
-    QTest::newRow("empty box") << "" << 0 << "7" << "7" << 1 << 0;
+    QTest::addColumn<int>("told"); // "Please enter positive number." boxes
+    QTest::newRow("digit") << "12" << 2 << "3"
+                           << "123" << 3 << 0;
+    QTest::newRow("letter at the end") << "12" << 2 << "a"
+                                       << "12" << 2 << 1;
+    QTest::newRow("minus in the middle") << "12" << 1 << "-"
+                                         << "12" << 1 << 1;
+    QTest::newRow("plus at the start") << "12" << 0 << "+"
+                                       << "12" << 0 << 1;
+    QTest::newRow("point") << "5" << 1 << "."
+                           << "5" << 1 << 1;
+    QTest::newRow("space") << "5" << 1 << " "
+                           << "5" << 1 << 1;
+    QTest::newRow("pasted run goes back to the last accepted text") << "12" << 2 << "3x4"
+                                                                    << "12" << 2 << 1;
+    QTest::newRow("pasted run with its refused character last") << "12" << 2 << "34x"
+                                                                << "1234" << 4 << 1;
+    QTest::newRow("beyond 32 bits") << "214748364" << 9 << "8"
+                                    << "214748364" << 9 << 1;
+    QTest::newRow("empty box") << "" << 0 << "7"
+                               << "7" << 1 << 0;
 }
 
 // Each change runs the check; a refused character is told once and taken out, the caret stepping

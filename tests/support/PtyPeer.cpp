@@ -48,6 +48,13 @@ void PtyPeer::hangUp()
     }
 }
 
+void PtyPeer::send(const QByteArray &bytes)
+{
+    if (m_master < 0)
+        return;
+    [[maybe_unused]] const auto written = ::write(m_master, bytes.constData(), size_t(bytes.size()));
+}
+
 void PtyPeer::onReadable()
 {
     char buffer[512];

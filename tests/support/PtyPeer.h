@@ -25,6 +25,8 @@ public:
     QString devicePath() const { return m_path; } // the end the program opens
     // The peer goes away, as a module unplugged: the master end closes.
     void hangUp();
+    // Bytes sent unasked, as a reply still on its way from an exchange of an earlier program.
+    void send(const QByteArray &bytes);
     QByteArray received() const { return m_received; }
 
 private:

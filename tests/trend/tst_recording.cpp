@@ -12,9 +12,12 @@
 #include "trend/RowWriter.h"
 #include "trend/frmTrend.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -129,6 +132,7 @@ private slots:
     void stopInTheMiddleOfASweepWritesNoRow();
     void recordPressedAgainStopsOnlyTheRecording();
     void existingFileIsNeverWritten();
+    void boxAfterTheFileDialogStaysOnView();
     void writeFailureStopsRecordingNotMonitoring_data();
     void writeFailureStopsRecordingNotMonitoring();
     void unitChangeStopsRecording();
@@ -376,6 +380,53 @@ void TestRecording::existingFileIsNeverWritten()
     QVERIFY(!recorder.start(path, KindUt5, QStringLiteral("VQ7_UT5"), QString(), error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(ReadAll(path), QByteArray("keep me\r\n"));
+}
+
+// The box that refuses an existing file comes while the file dialog closes itself; it must not
+// go with the dialog (here the boxes are real, not recorded).
+void TestRecording::boxAfterTheFileDialogStaysOnView()
+{
+    auto module = ConnectTo(QStringLiteral("VQ7_UT5"));
+    const QString path = m_dir.filePath(QStringLiteral("existing.csv"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    frmMain &main = Forms::get<frmMain>();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    SetMsgBoxHook({});
+
+    ModalAnswerer answers;
+    answers.expect<QFileDialog>([path](QFileDialog &dialog) {
+        // Chosen once the dialog is the active window, as when a user types the name.
+        auto *poll = new QTimer(&dialog);
+        QObject::connect(poll, &QTimer::timeout, &dialog, [&dialog, path] {
+            if (QApplication::activeWindow() == &dialog)
+                ChooseFile(dialog, path);
+        });
+        poll->start(10);
+    });
+    QPointer<QMessageBox> shown;
+    int sweeps = 0;
+    MonitorListener listener([&](MonitorEvent event) {
+        if (event != MonitorEvent::SweepDone)
+            return;
+        if (++sweeps == 1)
+            QTimer::singleShot(0, &main, [] { Tools().tbRecord->trigger(); });
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                shown = box;
+        }
+        if (shown || sweeps >= 40)
+            QTimer::singleShot(0, &main, [&main] { main.mnuMonitorStop->trigger(); });
+    });
+    main.mnuMonitorStart->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(shown, "no box on view after the dialog closed");
+    QCOMPARE(shown->text(), LoadResString(4732).arg(QDir::toNativeSeparators(path)));
+    delete shown;
+    QVERIFY(answers.problems().isEmpty());
 }
 
 void TestRecording::writeFailureStopsRecordingNotMonitoring_data()
