@@ -92,8 +92,7 @@ public:
                                 LinkRecord::TimedOut | LinkRecord::PortError |
                                 LinkRecord::Abandoned;
         if (m_clock.isValid() && !(flags & noReply))
-            m_record.roundTripUs = qint32(
-                qMin<qint64>(m_clock.nsecsElapsed() / 1000, std::numeric_limits<qint32>::max()));
+            m_record.roundTripUs = qint32(qMin<qint64>(m_clock.nsecsElapsed() / 1000, std::numeric_limits<qint32>::max()));
         // The observer may have been replaced during the wait; the one now in place gets it.
         TellLinkObserver(m_record);
     }
@@ -166,7 +165,8 @@ void processEventsOnce(SerialPort &port)
 
 } // namespace
 
-CommHost::CommHost() : m_port(factorySlot() ? factorySlot()() : std::make_unique<QtSerialPort>())
+CommHost::CommHost()
+    : m_port(factorySlot() ? factorySlot()() : std::make_unique<QtSerialPort>())
 {
     link().lossReported = false;
     m_timer.setTimerType(Qt::PreciseTimer); // a coarse timer fires up to 5 % early

@@ -130,19 +130,17 @@ void TestQtSerialPort::openChecksTheDeviceAndTheLine_data()
     QTest::addColumn<QString>("advice");
 
     const QString notASerialPort = QStringLiteral(": not a serial port");
-    const QString noSerialAdvice = QStringLiteral(
-        "$D is not a serial port. Choose the device for COM$N with the Device… "
-        "button of the port dialog.\nThe environment variable TARVIK_COM$N sets this "
-        "device for COM$N.");
+    const QString noSerialAdvice =
+        QStringLiteral("$D is not a serial port. Choose the device for COM$N with the Device… "
+                       "button of the port dialog.\nThe environment variable TARVIK_COM$N sets this "
+                       "device for COM$N.");
     const auto osText = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
     QTest::newRow("pseudo-terminal") << 1 << "pty"
                                      << "9600,n,8,1"
-                                     << ""
-                                     << "";
+                                     << "" << "";
     QTest::newRow("pseudo-terminal as COM2") << 2 << "pty"
                                              << "9600,n,8,1"
-                                             << ""
-                                             << "";
+                                             << "" << "";
     QTest::newRow("regular file") << 1 << "file"
                                   << "9600,n,8,1" << notASerialPort << noSerialAdvice;
     QTest::newRow("regular file as COM2") << 2 << "file"
@@ -151,9 +149,9 @@ void TestQtSerialPort::openChecksTheDeviceAndTheLine_data()
                             << "9600,n,8,1" << notASerialPort << noSerialAdvice;
     QTest::newRow("pipe") << 1 << "pipe"
                           << "9600,n,8,1" << notASerialPort << noSerialAdvice;
-    QTest::newRow("character device, no terminal")
-        << 1 << "/dev/null"
-        << "9600,n,8,1" << notASerialPort << noSerialAdvice;
+    QTest::newRow("character device, no terminal") << 1 << "/dev/null"
+                                                   << "9600,n,8,1" << notASerialPort
+                                                   << noSerialAdvice;
     QTest::newRow("missing path")
         << 1 << "missing"
         << "9600,n,8,1"
@@ -204,8 +202,9 @@ void TestQtSerialPort::openChecksTheDeviceAndTheLine()
     qputenv(variable.constData(), QFile::encodeName(device));
     const auto restore = qScopeGuard([&] { qunsetenv(variable.constData()); });
     SetPortLister([] {
-        return QList<PortEntry>{{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A1", 0x0403, 0x6001},
-                                {"/dev/ttyS0", "", "", "", 0, 0}};
+        return QList<PortEntry>{
+            {"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A1", 0x0403, 0x6001},
+            {"/dev/ttyS0", "", "", "", 0, 0}};
     });
 
     QtSerialPort port;
@@ -323,13 +322,12 @@ void TestQtSerialPort::permissionDeniedNamesTheGroup()
     const QString text = port.errorString();
     QVERIFY2(text.startsWith(QStringLiteral("COM1 (%1) cannot be opened: ").arg(device)),
              qPrintable(text));
-    QVERIFY2(
-        text.endsWith(QStringLiteral("\n\nThe user %1 may not use %2 (COM1): the device belongs "
-                                     "to the group %3, and %1 is not a member of it. Join "
-                                     "the group with this command, then log out and log in "
-                                     "again:\n\n    sudo usermod -aG %3 %1")
-                          .arg(user, device, group)),
-        qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\n\nThe user %1 may not use %2 (COM1): the device belongs "
+                                          "to the group %3, and %1 is not a member of it. Join "
+                                          "the group with this command, then log out and log in "
+                                          "again:\n\n    sudo usermod -aG %3 %1")
+                               .arg(user, device, group)),
+             qPrintable(text));
 }
 
 // The adapter chosen for COM1 is unplugged and another device now has its old name (here a
@@ -481,6 +479,7 @@ void TestQtSerialPort::adviceFromTheSeam_data()
         << false << 1 << usb0 << busy
         << "/dev/ttyUSB0 (COM1) is in use by another program: minicom (process 812), "
            "ModemManager (process 77). Close it, then connect again.";
+
     PortFailure stale;
     stale.kind = PortFailure::Kind::Busy;
     stale.staleLock = QStringLiteral("/var/lock/LCK..ttyUSB0");
@@ -494,8 +493,7 @@ void TestQtSerialPort::adviceFromTheSeam_data()
     PortDevice away;
     away.source = PortDevice::Source::Remembered;
     away.device = QStringLiteral("/dev/ttyUSB0");
-    away.adapter =
-        RememberedAdapter{"/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R USB UART", "FTDI"};
+    away.adapter = RememberedAdapter{"/dev/ttyUSB0", 0x0403, 0x6001, "A1", "FT232R USB UART", "FTDI"};
     away.found = false;
     PortFailure missing;
     missing.kind = PortFailure::Kind::Missing;
