@@ -9,8 +9,8 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -95,6 +95,9 @@ void frmCommPort::ShowDevices()
             break;
         }
         m_device[i]->setText(text);
+        // The choice has no text of its own: a screen reader announces the port and its device.
+        m_option[i]->setAccessibleName(m_label2[i]->text());
+        m_option[i]->setAccessibleDescription(text);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/Forms.h"
 #include "app/Resources.h"
+#include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "model/Globals.h"
 #include "panels/Lamp.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -62,6 +64,8 @@ private slots:
     void toolbarCommandsHaveAKeyboardWay();
     void f10OpensTheMenuBar();
     void f1IsHelp();
+    void portChoicesAreNamed_data();
+    void portChoicesAreNamed();
 };
 
 void TestAccess::everyControlHasAName_data()
@@ -174,6 +178,36 @@ void TestAccess::f1IsHelp()
     MsgRecorder boxes;
     QTest::keyClick(&main, Qt::Key_F1);
     QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("Not supported.")});
+}
+
+void TestAccess::portChoicesAreNamed_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::newRow("English") << false;
+    QTest::newRow("Japanese") << true;
+}
+
+// The port choices are round buttons with their names in labels beside them: each is announced
+// by its port, with the device it stands for.
+void TestAccess::portChoicesAreNamed()
+{
+    QFETCH(bool, japanese);
+    SetUiLanguage(japanese ? UiLanguage::Japanese : UiLanguage::English);
+    qputenv("TARVIK_COM2", "/dev/ttyUSB7");
+    frmCommPort dialog;
+    qunsetenv("TARVIK_COM2");
+    dialog.show();
+    QSet<QString> names;
+    for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
+        const QString name = accessibleName(button);
+        QVERIFY2(!name.trimmed().isEmpty(), qPrintable(button->objectName()));
+        QVERIFY2(!names.contains(name), qPrintable(name));
+        names.insert(name);
+    }
+    QCOMPARE(accessibleName(dialog.Option1(1)), QStringLiteral("COM1"));
+    QCOMPARE(accessibleName(dialog.Option1(2)), QStringLiteral("COM2"));
+    QVERIFY2(dialog.Option1(2)->accessibleDescription().contains(QStringLiteral("/dev/ttyUSB7")),
+             qPrintable(dialog.Option1(2)->accessibleDescription()));
 }
 
 QTEST_MAIN(TestAccess)
