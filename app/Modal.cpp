@@ -1,6 +1,7 @@
 #include "app/Modal.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
 
@@ -39,4 +40,17 @@ void OpenModal(QDialog &window)
         });
     }
     window.open();
+}
+
+QFileDialog *OpenNewFileDialog(QWidget *owner, const QString &objectName, const QString &title,
+                               const QString &path, const QString &filter, const QString &suffix)
+{
+    auto *dialog = new QFileDialog(owner, title, path, filter);
+    dialog->setObjectName(objectName);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(suffix);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    OpenModal(*dialog);
+    return dialog;
 }

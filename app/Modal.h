@@ -5,6 +5,9 @@
 #include <functional>
 
 class QDialog;
+class QFileDialog;
+class QString;
+class QWidget;
 
 // Shows the window modally and returns its result when it closes.
 int ShowModal(QDialog &window);
@@ -19,3 +22,10 @@ void SetModalHook(ModalHook hook);
 // the window closed, and the reply would time out. The window answers through its signals. The
 // hook above is called the same way.
 void OpenModal(QDialog &window);
+
+// A file dialog that asks for the name of a new file, opened as OpenModal opens a window: it waits
+// in no loop of its own, nor does a question about writing over a file, since it may be used while
+// monitoring runs. The caller refuses an existing file once the choice is made (fileSelected) and
+// may keep the returned pointer to tell whether the dialog is still open. Deleted when closed.
+QFileDialog *OpenNewFileDialog(QWidget *owner, const QString &objectName, const QString &title,
+                               const QString &path, const QString &filter, const QString &suffix);

@@ -376,19 +376,12 @@ void frmCommLog::cmdSave_Click()
     const QString name =
         QStringLiteral("tarvik-log-%1.txt")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    auto *dialog = new QFileDialog(this, LoadResString(4685), QDir::home().filePath(name),
-                                   LoadResString(4686));
-    dialog->setObjectName(QStringLiteral("dlgSaveLog"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("txt"));
-    // The window may be used while monitoring runs: the dialog waits in no loop of its own (which
-    // would hold the loop's wait for a reply until it closed), nor does a question about writing
-    // over a file; an existing file is refused after the choice instead.
-    dialog->setOption(QFileDialog::DontConfirmOverwrite);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_saveDialog = dialog;
-    connect(dialog, &QFileDialog::fileSelected, this, &frmCommLog::saveChosen);
-    OpenModal(*dialog);
+    // The window may be used while monitoring runs: the dialog holds nothing, and an existing
+    // file is refused after the choice.
+    m_saveDialog =
+        OpenNewFileDialog(this, QStringLiteral("dlgSaveLog"), LoadResString(4685),
+                          QDir::home().filePath(name), LoadResString(4686), QStringLiteral("txt"));
+    connect(m_saveDialog, &QFileDialog::fileSelected, this, &frmCommLog::saveChosen);
 }
 
 void frmCommLog::saveChosen(const QString &path)

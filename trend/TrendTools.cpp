@@ -219,19 +219,11 @@ void TrendTools::Record_Click()
         if (!QFileInfo(m_lastFolder).isDir())
             m_lastFolder = QDir::homePath();
     }
-    auto *dialog =
-        new QFileDialog(&m_main, LoadResString(4706), QDir(m_lastFolder).filePath(suggestedName()),
-                        LoadResString(4707));
-    dialog->setObjectName(QStringLiteral("dlgRecord"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("csv"));
-    // The question of writing over a file would wait in a modal loop of its own; a recording
-    // never goes into an existing file anyway.
-    dialog->setOption(QFileDialog::DontConfirmOverwrite);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, &TrendTools::startRecording);
-    m_dialog = dialog;
-    OpenModal(*dialog);
+    // An existing file is refused after the choice: a recording never goes into one.
+    m_dialog = OpenNewFileDialog(&m_main, QStringLiteral("dlgRecord"), LoadResString(4706),
+                                 QDir(m_lastFolder).filePath(suggestedName()), LoadResString(4707),
+                                 QStringLiteral("csv"));
+    connect(m_dialog, &QFileDialog::fileSelected, this, &TrendTools::startRecording);
 }
 
 void TrendTools::startRecording(const QString &path)

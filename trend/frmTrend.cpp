@@ -547,19 +547,11 @@ void frmTrend::cmdSavePng_Click()
     const QString name =
         QStringLiteral("trend-%1.png")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    auto *dialog = new QFileDialog(this, LoadResString(4730), QDir(m_lastFolder).filePath(name),
-                                   LoadResString(4731));
-    dialog->setObjectName(QStringLiteral("dlgSavePng"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("png"));
-    // The question of writing over a file would wait in a modal loop of its own; an existing
-    // file is refused after the choice instead.
-    dialog->setOption(QFileDialog::DontConfirmOverwrite);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_saveDialog = dialog;
-    connect(dialog, &QFileDialog::fileSelected, this,
+    m_saveDialog = OpenNewFileDialog(this, QStringLiteral("dlgSavePng"), LoadResString(4730),
+                                     QDir(m_lastFolder).filePath(name), LoadResString(4731),
+                                     QStringLiteral("png"));
+    connect(m_saveDialog, &QFileDialog::fileSelected, this,
             [this, picture](const QString &path) { savePicture(picture, path); });
-    OpenModal(*dialog);
 }
 
 void frmTrend::savePicture(const QPixmap &picture, const QString &path)
