@@ -5,6 +5,7 @@
 #include "files/ConfigFile.h"
 #include "model/Catalogue.h"
 #include "model/Globals.h"
+#include "tests/support/SimProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,37 +28,7 @@
 
 namespace {
 
-// tarvik-sim started for one test; ended with SIGTERM when the test is done.
-class Sim
-{
-public:
-    Sim() = default;
-    Sim(const Sim &) = delete;
-    Sim &operator=(const Sim &) = delete;
-    ~Sim()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000))
-                process.kill();
-            process.waitForFinished();
-        }
-    }
-    bool start(const QStringList &arguments)
-    {
-        process.start(QStringLiteral(TARVIK_SIM_PROGRAM), arguments);
-        if (!process.waitForStarted(5000))
-            return false;
-        while (!process.canReadLine()) {
-            if (!process.waitForReadyRead(5000))
-                return false;
-        }
-        device = QString::fromLocal8Bit(process.readLine()).trimmed();
-        return !device.isEmpty();
-    }
-    QProcess process;
-    QString device;
-};
+using Sim = SimProgram;
 
 struct Run
 {

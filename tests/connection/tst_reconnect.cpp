@@ -15,6 +15,7 @@
 #include "sim/SimModule.h"
 #include "sim/SimSerialPort.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/SimProgram.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -54,30 +55,6 @@ void connectOn(frmMain &main, int port)
     MsgRecorder boxes;
     main.mnuConnConn->trigger();
 }
-
-// tarvik-sim started for one test; ended with SIGTERM when the test is done.
-struct SimProgram
-{
-    ~SimProgram()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished();
-    }
-    bool start(const QStringList &arguments)
-    {
-        process.start(QStringLiteral(TARVIK_SIM_PROGRAM), arguments);
-        if (!process.waitForStarted(5000))
-            return false;
-        while (!process.canReadLine()) {
-            if (!process.waitForReadyRead(5000))
-                return false;
-        }
-        return !process.readLine().trimmed().isEmpty();
-    }
-    QProcess process;
-};
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "link/TxtBus.h"
 #include "model/Catalogue.h"
 #include "model/Globals.h"
+#include "tests/support/SimProgram.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -21,42 +22,6 @@
 #include <memory>
 
 namespace {
-
-// tarvik-sim started for one test; ended with SIGTERM when the test is done.
-class SimProgram
-{
-public:
-    ~SimProgram() { stop(); }
-
-    bool start(const QStringList &arguments)
-    {
-        process.start(QStringLiteral(TARVIK_SIM_PROGRAM), arguments);
-        if (!process.waitForStarted(5000))
-            return false;
-        while (!process.canReadLine()) {
-            if (!process.waitForReadyRead(5000))
-                return false;
-        }
-        device = QString::fromLocal8Bit(process.readLine()).trimmed();
-        return !device.isEmpty();
-    }
-    // SIGTERM, then the exit code (-1 if it did not end in time or crashed).
-    int stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished();
-            return -1;
-        }
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-
-    QProcess process;
-    QString device;
-};
 
 // The program's link on the hardware port, pointed at a device path.
 class RealLink
