@@ -1,5 +1,9 @@
 #include "bench/BenchSupport.h"
 
+#include "app/frmMain.h"
+#include "model/Catalogue.h"
+#include "model/Globals.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -123,4 +127,15 @@ double PlainClientSeconds(const QByteArray &device, const QList<QByteArray> &com
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     ::close(fd);
     return seconds;
+}
+
+bool ConnectUt5(frmMain &main)
+{
+    G.LinkUp = false;
+    if (main.MSComm1().isOpen())
+        main.MSComm1().close();
+    main.mnuConnConn->trigger();
+    G.MonitorHold = false;
+    G.MonitorOn = true;
+    return G.LinkUp && G.curKind() == KindUt5;
 }

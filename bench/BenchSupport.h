@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QStringList>
 
+class frmMain;
+
 // The real port, counting the bytes that pass and (while `recording`) the commands written.
 class CountingPort : public SerialPort
 {
@@ -63,3 +65,7 @@ struct Simulator
 // device, no event loop. What it takes is what the simulated line itself costs on this machine.
 // A command written with no reply expected is not in the list. -1 when the device does not open.
 double PlainClientSeconds(const QByteArray &device, const QList<QByteArray> &commands);
+
+// Connects the main window to the simulated UT5 on COM1 afresh (the port dialog must be answered
+// with OK) and leaves the monitoring flags as Start sets them. False unless a UT5 answered.
+bool ConnectUt5(frmMain &main);

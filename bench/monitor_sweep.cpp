@@ -65,17 +65,6 @@ int timeSweeps(frmMain &main, LogState state, int sweeps, Timing &timing)
     return failures;
 }
 
-bool connectModule(frmMain &main)
-{
-    G.LinkUp = false;
-    if (main.MSComm1().isOpen())
-        main.MSComm1().close();
-    main.mnuConnConn->trigger();
-    G.MonitorHold = false;
-    G.MonitorOn = true;
-    return G.LinkUp && G.curKind() == KindUt5;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,7 +87,7 @@ int main(int argc, char **argv)
             return 1;
         }
         frmMain &main = Forms::get<frmMain>();
-        if (!connectModule(main)) {
+        if (!ConnectUt5(main)) {
             std::fprintf(stderr, "cannot connect: %s\n", qPrintable(told.join(" / ")));
             return 1;
         }
@@ -186,7 +175,7 @@ int main(int argc, char **argv)
         if (!sim.start(QStringLiteral("VQ7_UT5"), false))
             return 1;
         frmMain &main = Forms::get<frmMain>();
-        if (!connectModule(main))
+        if (!ConnectUt5(main))
             return 1;
         long after10 = 0;
         for (int i = 1; i <= memorySweeps; ++i) {

@@ -46,17 +46,6 @@
 
 namespace {
 
-bool connectModule(frmMain &main)
-{
-    G.LinkUp = false;
-    if (main.MSComm1().isOpen())
-        main.MSComm1().close();
-    main.mnuConnConn->trigger();
-    G.MonitorHold = false;
-    G.MonitorOn = true;
-    return G.LinkUp && G.curKind() == KindUt5;
-}
-
 // Record and Trend as a user sets them up: a new CSV file in `folder`, the trend on every channel
 // over 60 minutes. False when the recording did not start.
 bool recordAndTrend(frmMain &main, const QString &folder, std::function<qint64()> clock = {})
@@ -144,7 +133,7 @@ int main(int argc, char **argv)
         if (!sim.start(QStringLiteral("VQ7_UT5"), true))
             return 1;
         frmMain &main = Forms::get<frmMain>();
-        if (!connectModule(main))
+        if (!ConnectUt5(main))
             return 1;
         pacedSweeps(1, failures, false); // the panel's captions and units filled once
         qint64 fakeNow = QDateTime::currentMSecsSinceEpoch() - 3'600'000;
