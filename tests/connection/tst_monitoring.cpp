@@ -107,17 +107,7 @@ private:
 
 std::shared_ptr<SimModule> TestMonitoring::connectTo(const QString &model)
 {
-    auto module = InstallSimModule(model);
-    module->setDeterministic(true);
-    frmMain &main = Forms::get<frmMain>();
-    ModalAnswerer answers;
-    answers.expect<frmCommPort>([](frmCommPort &dialog) { dialog.cmdOK->click(); });
-    MsgRecorder boxes;
-    main.mnuConnConn->trigger();
-    if (!boxes.boxes().isEmpty() || !G.LinkUp)
-        qWarning("connect failed: %s", qPrintable(boxes.prompts().join(" / ")));
-    module->clearTranscript();
-    return module;
+    return ConnectMainTo(model);
 }
 
 void TestMonitoring::monitor(SimModule &module,

@@ -229,16 +229,7 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     std::shared_ptr<SimModule> connectTo(const QString &model)
     {
-        auto module = InstallSimModule(model);
-        module->setDeterministic(true);
-        ModalAnswerer answers;
-        answers.expect<frmCommPort>([](frmCommPort &dialog) { dialog.cmdOK->click(); });
-        MsgRecorder boxes;
-        Forms::get<frmMain>().mnuConnConn->trigger();
-        if (!boxes.boxes().isEmpty() || !G.LinkUp)
-            qWarning("connect failed: %s", qPrintable(boxes.prompts().join(" / ")));
-        module->clearTranscript();
-        return module;
+        return ConnectMainTo(model);
     }
     // File, Compare with File..., the file dialog answered with `name`.
     void compareWithFile(const QString &name)

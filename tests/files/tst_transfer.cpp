@@ -100,17 +100,7 @@ private slots:
 private:
     std::shared_ptr<SimModule> connectTo(const QString &model, int optionCode = 48)
     {
-        auto module = InstallSimModule(model);
-        module->setDeterministic(true);
-        module->setOptionCode(optionCode);
-        ModalAnswerer answers;
-        answers.expect<frmCommPort>([](frmCommPort &dialog) { dialog.cmdOK->click(); });
-        MsgRecorder boxes;
-        Forms::get<frmMain>().mnuConnConn->trigger();
-        if (!boxes.boxes().isEmpty() || !G.LinkUp)
-            qWarning("connect failed: %s", qPrintable(boxes.prompts().join(" / ")));
-        module->clearTranscript();
-        return module;
+        return ConnectMainTo(model, [optionCode](SimModule &m) { m.setOptionCode(optionCode); });
     }
     // Runs Download, confirming it.
     void download(MsgRecorder &boxes)

@@ -3,7 +3,9 @@
 // A link to a simulated module in the same process: the module installed as the serial port of
 // every CommHost, a host set as CommForm, and CommOpen with the port dialog answered.
 
+#include "app/Forms.h"
 #include "app/frmCommPort.h"
+#include "app/frmMain.h"
 #include "link/Communication.h"
 #include "model/Globals.h"
 #include "sim/SimModule.h"
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
 #include <memory>
 
 // The commands the module received, in order, without their CR.
@@ -22,6 +25,25 @@ inline QStringList CommandsOf(const SimModule &module)
     for (const SimExchange &e : module.transcript())
         list << QString::fromLatin1(e.command);
     return list;
+}
+
+// Connects the main window (Connect, the port dialog answered with OK) to a new simulated module of
+// the model, set up by `setup` first; warns when the connect failed. The transcript starts empty.
+inline std::shared_ptr<SimModule> ConnectMainTo(const QString &model,
+                                                const std::function<void(SimModule &)> &setup = {})
+{
+    auto module = InstallSimModule(model);
+    module->setDeterministic(true);
+    if (setup)
+        setup(*module);
+    ModalAnswerer answers;
+    answers.expect<frmCommPort>([](frmCommPort &dialog) { dialog.cmdOK->click(); });
+    MsgRecorder boxes;
+    Forms::get<frmMain>().mnuConnConn->trigger();
+    if (!boxes.boxes().isEmpty() || !G.LinkUp)
+        qWarning("connect failed: %s", qPrintable(boxes.prompts().join(" / ")));
+    module->clearTranscript();
+    return module;
 }
 
 class SimFixture

@@ -28,20 +28,11 @@
 inline std::shared_ptr<SimModule> ConnectTo(const QString &model,
                                             const std::function<void(SimModule &)> &setup = {})
 {
-    auto module = InstallSimModule(model);
-    module->setDeterministic(true);
-    module->setReplyDelay(0);
-    if (setup)
-        setup(*module);
-    frmMain &main = Forms::get<frmMain>();
-    ModalAnswerer answers;
-    answers.expect<frmCommPort>([](frmCommPort &dialog) { dialog.cmdOK->click(); });
-    MsgRecorder boxes;
-    main.mnuConnConn->trigger();
-    if (!boxes.boxes().isEmpty() || !G.LinkUp)
-        qWarning("connect failed: %s", qPrintable(boxes.prompts().join(" / ")));
-    module->clearTranscript();
-    return module;
+    return ConnectMainTo(model, [setup](SimModule &module) {
+        module.setReplyDelay(0);
+        if (setup)
+            setup(module);
+    });
 }
 
 inline TrendTools &Tools()
