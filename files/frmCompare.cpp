@@ -91,7 +91,11 @@ QString stoppedNote(const ModuleConfig &module)
 
 // ---- the window ----
 
-frmCompare::frmCompare(QWidget *owner) : QWidget(owner, Qt::Window)
+frmCompare::frmCompare(QWidget *owner)
+    : QWidget(owner, Qt::Window), m_monitor([this](MonitorEvent event) {
+          if (event != MonitorEvent::SweepDone)
+              cmdSaveCsv->setEnabled(event == MonitorEvent::Ended);
+      })
 {
     setObjectName(QStringLiteral("frmCompare"));
     setAttribute(Qt::WA_QuitOnClose, false);

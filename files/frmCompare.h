@@ -6,6 +6,7 @@
 // CSV. Nothing on view changes: the module is read into a copy of its own, and the files are
 // only read.
 
+#include "connection/MonitorEvents.h"
 #include "files/ConfigCompare.h"
 
 #include <QObject>
@@ -66,6 +67,9 @@ private:
     ConfigComparison m_comparison;
     CompareSide m_a;
     CompareSide m_b;
+    // Save as CSV waits for its file dialog: while monitoring runs, that wait would hold the
+    // loop's wait for a reply, so the button is away then.
+    MonitorListener m_monitor;
 };
 
 // File, Compare with File...: asks for a file, reads the module's whole configuration as the

@@ -224,6 +224,7 @@ private slots:
     void fileThatDoesNotRead_data();
     void fileThatDoesNotRead();
     void compareTwoFilesCopyAndSave();
+    void saveIsAwayWhileMonitoring();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -901,6 +902,21 @@ void TestCompare::compareTwoFilesCopyAndSave()
     window->show();
     QTest::keyClick(window->grdDiff, Qt::Key_Escape);
     QVERIFY(!window->isVisible());
+}
+
+// Save as CSV waits for its file dialog, which would hold the monitoring loop's wait for a reply:
+// the window stays open while monitoring runs, but its Save is away then.
+void TestCompare::saveIsAwayWhileMonitoring()
+{
+    frmCompare &window = frmCompare::Show(ConfigComparison{}, CompareSide{}, CompareSide{});
+    QVERIFY(window.cmdSaveCsv->isEnabled());
+    NotifyMonitor(MonitorEvent::Started);
+    QVERIFY(!window.cmdSaveCsv->isEnabled());
+    NotifyMonitor(MonitorEvent::SweepDone);
+    QVERIFY(!window.cmdSaveCsv->isEnabled());
+    NotifyMonitor(MonitorEvent::Ended);
+    QVERIFY(window.cmdSaveCsv->isEnabled());
+    QVERIFY(window.cmdCopy->isEnabled());
 }
 
 QTEST_MAIN(TestCompare)
