@@ -135,9 +135,9 @@ bool frmCntPreset::prepare()
     ModuleCommand command;
     if (!command)
         return false;
-    G.CommForm = &Forms::get<frmMain>();
-    CommOpen();
-    if (!G.LinkUp)
+    // The panel's module is already in group 1: the rows are read without a group select of
+    // their own (the link is opened again only when it went down).
+    if (!LinkReady())
         return false;
     if (readRows())
         return true;

@@ -88,8 +88,8 @@ private:
     std::shared_ptr<SimModule> module;
 };
 
-// Opening places the window, reads count and preset of the sixteen channels in order and shows
-// them in two columns of eight.
+// Opening places the window, reads count and preset of the sixteen channels in order, with no
+// group select before them, and shows them in two columns of eight.
 void TestCountPresets::openingReadsSixteenRows()
 {
     QString shown;
@@ -107,7 +107,7 @@ void TestCountPresets::openingReadsSixteenRows()
     });
     QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
     QVERIFY(boxes.boxes().isEmpty());
-    QCOMPARE(Wire(*module), "G01 " + readPass(1, 16));
+    QCOMPARE(Wire(*module), readPass(1, 16)); // the module is in group 1 already
     QStringList expected;
     for (int ch = 1; ch <= 16; ++ch)
         expected << QStringLiteral("%1:%2/%3").arg(ch).arg(1000 + ch).arg(10 * ch);
@@ -127,7 +127,7 @@ void TestCountPresets::failingReadAtOpening()
     QCOMPARE(answers.shown(), QStringList{});
     QCOMPARE(Told(boxes), (QStringList{"Send/Receive: Timeout", "Reading: Upload Incomplete"}));
     QCOMPARE(boxes.boxes().last().icon, MsgIcon::Critical);
-    QCOMPARE(Wire(*module), "G01 " + readPass(1, 5).chopped(8)); // up to D05 of item 8
+    QCOMPARE(Wire(*module), readPass(1, 5).chopped(8)); // up to D05 of item 8
     QVERIFY(!Forms::ifLoaded<frmCntPreset>());
 }
 
