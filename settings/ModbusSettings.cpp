@@ -52,6 +52,17 @@ bool downloadBarredModel()
     return model.startsWith(QLatin1String("VQ2")) || model.startsWith(QLatin1String("VQ4"));
 }
 
+// The question asked before a restart, naming the module from the main window's identity table.
+QString restartQuestion()
+{
+    const frmMain &main = Forms::get<frmMain>();
+    const QString model = main.lblData(1)->text();
+    const QString serial = main.lblData(4)->text();
+    if (model.isEmpty() || serial.isEmpty())
+        return LoadResString(4801);
+    return LoadResString(4800).arg(model, serial);
+}
+
 } // namespace
 
 // ---- ModbusWindow ----
@@ -161,13 +172,37 @@ bool ModbusWindow::prepare()
     CommOpen();
     if (!G.LinkUp)
         return false;
+    // The lists show what the module holds, so that a Download of one changed setting writes the
+    // others back as they are, not as the program last had them.
     QString reply;
-    if (!DataRead(Item::ModbusNode, 0, reply))
+    if (!DataRead(Item::ModbusNode, 0, reply)) {
+        MsgBox(LoadResString(3004), MsgIcon::Critical, UploadTitle);
         return false;
+    }
     showAddress(reply);
     setAddressEnabled(true);
     selectSettings();
+    if (!readSettings()) {
+        MsgBox(LoadResString(3004), MsgIcon::Critical, UploadTitle);
+        return false;
+    }
     cmdDnload->setEnabled(!downloadBarredModel());
+    return true;
+}
+
+bool ModbusWindow::readSettings()
+{
+    for (const SentSetting &s : SentSettings) {
+        QString reply;
+        if (!DataRead(s.item, 0, reply))
+            return false;
+        // A value that is no position of the list is no setting this window can show.
+        const auto position = WholeNumber(reply);
+        if (!position || *position < 0 || *position >= cboData(s.index)->count())
+            return false;
+        settings()[std::size_t(s.index)] = *position;
+        cboData(s.index)->setCurrentIndex(*position);
+    }
     return true;
 }
 
@@ -254,9 +289,10 @@ void ModbusWindow::cmdDnload_Click()
         return downloadFailed();
     for (const SentSetting &s : SentSettings) {
         const int position = cboData(s.index)->currentIndex();
-        settings()[std::size_t(s.index)] = int16_t(position);
         if (!writeSetting(s.item, position))
             return downloadFailed();
+        // The array keeps what the module holds: a setting enters it once the module took it.
+        settings()[std::size_t(s.index)] = int16_t(position);
     }
 }
 
@@ -266,25 +302,18 @@ void ModbusWindow::cmdUpload_Click()
     if (!command)
         return;
     Talk talk(*this);
-    if (!LinkReady())
+    if (!LinkReady() || !readSettings())
         return uploadFailed();
-    for (const SentSetting &s : SentSettings) {
-        QString reply;
-        if (!DataRead(s.item, 0, reply))
-            return uploadFailed();
-        // A value that is no position of the list is no setting this window can show.
-        const auto position = WholeNumber(reply);
-        if (!position || *position < 0 || *position >= cboData(s.index)->count())
-            return uploadFailed();
-        settings()[std::size_t(s.index)] = *position;
-        cboData(s.index)->setCurrentIndex(*position);
-    }
 }
 
 void ModbusWindow::cmdVQ7Res_Click()
 {
     ModuleCommand command;
     if (!command)
+        return;
+    // A restarting module drops off the plant's Modbus line: asked first, as a download is.
+    frmDialog::Dialog(restartQuestion());
+    if (!G.DialogOk)
         return;
     Talk talk(*this);
     QString reply;

@@ -25,8 +25,9 @@ class ModbusWindow : public SettingsWindow
 public:
     static constexpr int Lists = 5;
 
-    // Prepares the window (link, node address, selections) and shows it modally; returns when it
-    // closes, or at once when preparing fails. The window is unloaded afterwards.
+    // Prepares the window (link, node address, the settings the module holds) and shows it
+    // modally; returns when it closes, or at once when preparing fails. The window is unloaded
+    // afterwards.
     void ModSet();
 
     // Waits the given time with the window responsive (and every other command held back).
@@ -67,6 +68,9 @@ protected:
 private:
     bool prepare();
     void selectSettings();
+    // Reads the settings the module holds into the array and the lists, in order; false at the
+    // first read that fails or gives no position of its list (the settings read before stay).
+    bool readSettings();
     bool downloadBarred() const;
     void setControlsEnabled(bool enabled);
     bool writeSetting(int16_t item, int value);

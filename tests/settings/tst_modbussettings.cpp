@@ -1,6 +1,7 @@
 // The Modbus settings windows against a simulated module, opened from the Configuration menu as
-// the user opens them: opening, download with the node address check, echo failures, upload,
-// the restart with its pause, Exit keeping unsent selections, and positions a list does not have.
+// the user opens them: opening with the settings the module holds, download with the node address
+// check, echo failures, upload, the restart with its question and its pause, Exit keeping unsent
+// selections, and positions a list does not have.
 
 #include "app/Forms.h"
 #include "app/Resources.h"
@@ -45,6 +46,27 @@ Positions selections(const ModbusWindow &window)
     return p;
 }
 
+// The four settings the module holds, at their positions in a settings array; the bit length,
+// which the module never gets, as `bitLength`.
+Positions held(const SimModule &module, int16_t bitLength = 0)
+{
+    return {int16_t(module.modbus(Item::ModbusBaud)), bitLength,
+            int16_t(module.modbus(Item::ModbusParity)),
+            int16_t(module.modbus(Item::ModbusStopBits)),
+            int16_t(module.modbus(Item::ModbusFloat))};
+}
+
+void holdSettings(SimModule &module, const Positions &p)
+{
+    module.setModbus(Item::ModbusBaud, p[0]);
+    module.setModbus(Item::ModbusParity, p[2]);
+    module.setModbus(Item::ModbusStopBits, p[3]);
+    module.setModbus(Item::ModbusFloat, p[4]);
+}
+
+// The reads of the opening: the node address, then the four settings.
+const QString OpeningReads = QStringLiteral("G01 I80 D I81 D I83 D I84 D I86 D");
+
 QList<bool> controlStates(const ModbusWindow &window)
 {
     QList<bool> states;
@@ -72,12 +94,18 @@ private slots:
 
     void opening_data();
     void opening();
+    void failedOpeningRead_data();
+    void failedOpeningRead();
     void download_data();
     void download();
+    void downloadOfOneChangedSetting_data();
+    void downloadOfOneChangedSetting();
     void failedWriteStopsAndCloses_data();
     void failedWriteStopsAndCloses();
     void upload_data();
     void upload();
+    void restartAsksFirst_data();
+    void restartAsksFirst();
     void restart_data();
     void restart();
     void failedRestart_data();
@@ -97,24 +125,28 @@ void TestModbusSettings::opening_data()
     QTest::addColumn<bool>("addressEditable");
     QTest::addColumn<QStringList>("bauds");
     QTest::addColumn<bool>("download");
+    QTest::addColumn<Positions>("holds"); // what the module holds
     const QStringList three{"9600", "19200", "38400"};
     const QStringList four{"9600", "19200", "38400", "57600"};
-    QTest::newRow("UT5") << "VQ7_UT5" << 0 << "frmModSet" << false << three << true;
-    QTest::newRow("L7") << "VQ7_L7" << 0 << "frmModSet" << false << three << true;
+    const Positions at19200Odd{1, 0, 1, 1, 1};
+    QTest::newRow("UT5") << "VQ7_UT5" << 0 << "frmModSet" << false << three << true << at19200Odd;
+    QTest::newRow("L7") << "VQ7_L7" << 0 << "frmModSet" << false << three << true
+                        << Positions{0, 0, 0, 0, 1};
     QTest::newRow("VQ2 model: no download")
-        << "VQ2_UT5" << 0 << "frmModSet" << false << three << false;
+        << "VQ2_UT5" << 0 << "frmModSet" << false << three << false << at19200Odd;
     QTest::newRow("VQ4 model: no download")
-        << "VQ4_UT5" << 0 << "frmModSet" << false << three << false;
+        << "VQ4_UT5" << 0 << "frmModSet" << false << three << false << at19200Odd;
     QTest::newRow("UT8 with the address option")
-        << "VQ7S_UT8" << 48 << "frmModSetUt8" << true << four << true;
+        << "VQ7S_UT8" << 48 << "frmModSetUt8" << true << four << true << at19200Odd;
     QTest::newRow("UT8 with only the address option")
-        << "VQ7S_UT8" << 32 << "frmModSetUt8" << true << four << true;
+        << "VQ7S_UT8" << 32 << "frmModSetUt8" << true << four << true << Positions{3, 0, 1, 0, 1};
     QTest::newRow("UT8 without the address option")
-        << "VQ7S_UT8" << 16 << "frmModSetUt8" << false << four << true;
+        << "VQ7S_UT8" << 16 << "frmModSetUt8" << false << four << true << at19200Odd;
 }
 
-// Opening reads the node address and selects the stored settings; only the UT8 window offers
-// 57600 baud and an address entry, and that only when the module takes an address.
+// Opening reads the node address and the settings the module holds, and shows those, not the
+// program's own array, which takes them; only the UT8 window offers 57600 baud and an address
+// entry, and that only when the module takes an address.
 void TestModbusSettings::opening()
 {
     QFETCH(QString, model);
@@ -123,10 +155,13 @@ void TestModbusSettings::opening()
     QFETCH(bool, addressEditable);
     QFETCH(QStringList, bauds);
     QFETCH(bool, download);
+    QFETCH(Positions, holds);
     auto module = ConnectSimModule(model, option);
     module->setModbus(Item::ModbusNode, 17);
+    holdSettings(*module, holds);
     const bool ut8 = window == QLatin1String("frmModSetUt8");
-    (ut8 ? G.ModbusSetUt8 : G.ModbusSet) = Positions{1, 0, 2, 1, 1};
+    Positions &array = ut8 ? G.ModbusSetUt8 : G.ModbusSet;
+    array = Positions{2, 0, 2, 0, 0};
 
     QString address, title;
     QStringList shownBauds;
@@ -151,13 +186,81 @@ void TestModbusSettings::opening()
 
     QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
     QCOMPARE(title, window);
-    QCOMPARE(Wire(*module), QStringLiteral("G01 I80 D"));
+    QCOMPARE(Wire(*module), OpeningReads);
     QCOMPARE(address, QStringLiteral("17"));
     QCOMPARE(addressEnabled, addressEditable);
     QCOMPARE(shownBauds, bauds);
-    QCOMPARE(shown, (Positions{1, 0, 2, 1, 1}));
+    QCOMPARE(shown, holds);
+    QCOMPARE(array, holds);
     QCOMPARE(downloadEnabled, download);
     QVERIFY(boxes.boxes().isEmpty());
+    QVERIFY(!Forms::ifLoaded<frmModSet>() && !Forms::ifLoaded<frmModSetUt8>());
+}
+
+void TestModbusSettings::failedOpeningRead_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("baud"); // what the module holds; parity ODD, 2 stop bits, swapped
+    QTest::addColumn<QString>("wire");
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<Positions>("stored"); // the array afterwards (it was {2, 0, 2, 0, 0})
+    const QString incomplete = "ModBus Setting: Upload Incomplete";
+    const QString timeout = "Send/Receive: Timeout";
+    const Positions untouched{2, 0, 2, 0, 0};
+    QTest::newRow("UT5: node address not answered")
+        << "VQ7_UT5"
+        << "silence:item=80" << 1 << "G01 I80 D" << QStringList{timeout, incomplete} << untouched;
+    QTest::newRow("UT5: node address garbled")
+        << "VQ7_UT5"
+        << "garble:item=80" << 1 << "G01 I80 D" << QStringList{incomplete} << untouched;
+    QTest::newRow("UT5: baud rate not answered") << "VQ7_UT5"
+                                                 << "silence:item=81" << 1 << "G01 I80 D I81 D"
+                                                 << QStringList{timeout, incomplete} << untouched;
+    QTest::newRow("UT5: stop bits garbled")
+        << "VQ7_UT5"
+        << "garble:item=84" << 1 << "G01 I80 D I81 D I83 D I84 D" << QStringList{incomplete}
+        << Positions{1, 0, 1, 0, 0};
+    QTest::newRow("UT5: 57600 is no position of its list")
+        << "VQ7_UT5"
+        << "" << 3 << "G01 I80 D I81 D" << QStringList{incomplete} << untouched;
+    QTest::newRow("UT8: parity garbled") << "VQ7S_UT8"
+                                         << "garble:item=83" << 3 << "G01 I80 D I81 D I83 D"
+                                         << QStringList{incomplete} << Positions{3, 0, 2, 0, 0};
+    QTest::newRow("UT8: floating type not answered")
+        << "VQ7S_UT8"
+        << "silence:item=86" << 1 << OpeningReads << QStringList{timeout, incomplete}
+        << Positions{1, 0, 1, 1, 0};
+}
+
+// An opening read that fails is told as a failed Upload is, the window is not shown, and nothing
+// is sent after the failing read; the settings read before it stay in the array, as with Upload.
+void TestModbusSettings::failedOpeningRead()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, fault);
+    QFETCH(int, baud);
+    QFETCH(QString, wire);
+    QFETCH(QStringList, told);
+    QFETCH(Positions, stored);
+    auto module = ConnectSimModule(model, 48);
+    Forms::get<frmMain>().Timer1().setInterval(300); // a silent module is given up sooner
+    holdSettings(*module, Positions{int16_t(baud), 0, 1, 1, 1});
+    if (!fault.isEmpty())
+        QVERIFY(module->addFault(fault));
+    const bool ut8 = model == QLatin1String("VQ7S_UT8");
+    (ut8 ? G.ModbusSetUt8 : G.ModbusSet) = Positions{2, 0, 2, 0, 0};
+
+    ModalAnswerer answers;
+    MsgRecorder boxes;
+    Forms::get<frmMain>().mnuConfigModBus->trigger();
+    QTest::qWait(100); // anything the window would still send
+
+    QCOMPARE(answers.shown(), QStringList{});
+    QCOMPARE(Told(boxes), told);
+    QCOMPARE(boxes.boxes().last().icon, MsgIcon::Critical);
+    QCOMPARE(Wire(*module), wire);
+    QCOMPARE(ut8 ? G.ModbusSetUt8 : G.ModbusSet, stored);
     QVERIFY(!Forms::ifLoaded<frmModSet>() && !Forms::ifLoaded<frmModSetUt8>());
 }
 
@@ -235,34 +338,102 @@ void TestModbusSettings::download()
         QCOMPARE(module->modbus(Item::ModbusNode), address.toInt());
 }
 
+void TestModbusSettings::downloadOfOneChangedSetting_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("wire");
+    const QString settings = "I81 D1 I83 D2 I84 D1 I86 D1";
+    QTest::newRow("UT5") << "VQ7_UT5" << 0 << settings;
+    QTest::newRow("UT8 without the address option") << "VQ7S_UT8" << 16 << settings;
+    QTest::newRow("UT8 with the address option") << "VQ7S_UT8" << 48 << "I80 D17 " + settings;
+}
+
+// A module at 19200 baud while the program's array says 38400: changing only the parity and
+// downloading writes the module's own baud rate, stop bits and floating type back unchanged.
+void TestModbusSettings::downloadOfOneChangedSetting()
+{
+    QFETCH(QString, model);
+    QFETCH(int, option);
+    QFETCH(QString, wire);
+    auto module = ConnectSimModule(model, option);
+    module->setModbus(Item::ModbusNode, 17);
+    holdSettings(*module, Positions{1, 0, 1, 1, 1});
+    const bool ut8 = model == QLatin1String("VQ7S_UT8");
+    Positions &array = ut8 ? G.ModbusSetUt8 : G.ModbusSet;
+    array = Positions{2, 0, 1, 0, 0};
+
+    ModalAnswerer answers;
+    MsgRecorder boxes;
+    openModbus(answers, [&](ModbusWindow &w) {
+        module->clearTranscript();
+        w.cboData(2)->setCurrentIndex(2); // EVEN
+        AnswerConfirmation(answers);
+        w.cmdDnload->click();
+        w.cmdExit->click();
+    });
+
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.prompts().join(" / ")));
+    QCOMPARE(Wire(*module), wire);
+    QCOMPARE(held(*module), (Positions{1, 0, 2, 1, 1}));
+    QCOMPARE(array, (Positions{1, 0, 2, 1, 1}));
+}
+
 void TestModbusSettings::failedWriteStopsAndCloses_data()
 {
+    QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("wire");
     QTest::addColumn<QStringList>("told");
-    QTest::addColumn<Positions>("stored"); // ModbusSet afterwards (it was {2, 0, 1, 0, 0})
+    QTest::addColumn<Positions>("stored"); // the array afterwards
+    // The module held 19200, ODD, 1 bit, normal float; the choice is 38400, EVEN, 2 bits, swapped.
     const QString incomplete = "ModBus Settings: Download Incomplete";
-    QTest::newRow("parity echoed with another value")
-        << "wrong-echo:item=83"
-        << "I81 D1 I83 D2" << QStringList{incomplete} << Positions{1, 0, 2, 0, 0};
     QTest::newRow("baud rate refused")
+        << "VQ7_UT5"
         << "refuse:item=81,reply=invalid"
-        << "I81 D1" << QStringList{"Parameter Write: invalid data D1\r\r\nat item 81", incomplete}
+        << "I81 D2" << QStringList{"Parameter Write: invalid data D2\r\r\nat item 81", incomplete}
         << Positions{1, 0, 1, 0, 0};
+    QTest::newRow("stop bits not answered")
+        << "VQ7_UT5"
+        << "silence:item=84"
+        << "I81 D2 I83 D2 I84 D1" << QStringList{"Send/Receive: Timeout", incomplete}
+        << Positions{2, 0, 2, 0, 0};
+    QTest::newRow("UT8: parity refused")
+        << "VQ7S_UT8"
+        << "refuse:item=83"
+        << "I81 D2 I83 D2"
+        << QStringList{"Parameter Write: invalid data D2\r\r\nat item 83", incomplete}
+        << Positions{2, 0, 1, 0, 0};
+    QTest::newRow("UT8: floating type not answered")
+        << "VQ7S_UT8"
+        << "silence:item=86"
+        << "I81 D2 I83 D2 I84 D1 I86 D1" << QStringList{"Send/Receive: Timeout", incomplete}
+        << Positions{2, 0, 2, 1, 0};
+    // The module echoes another value than it was sent: the setting stays at what was read.
+    QTest::newRow("parity echoed with another value")
+        << "VQ7_UT5"
+        << "wrong-echo:item=83"
+        << "I81 D2 I83 D2" << QStringList{incomplete} << Positions{2, 0, 1, 0, 0};
     QTest::newRow("floating type echoed as text")
+        << "VQ7_UT5"
         << "wrong-echo:item=86,text=one"
-        << "I81 D1 I83 D2 I84 D1 I86 D1" << QStringList{incomplete} << Positions{1, 0, 2, 1, 1};
+        << "I81 D2 I83 D2 I84 D1 I86 D1" << QStringList{incomplete} << Positions{2, 0, 2, 1, 0};
 }
 
-// The first write not echoed ends the download: later items are not written, the window closes,
-// and the array keeps the positions stored so far.
+// The first write not echoed ends the download: later items are not written and the window
+// closes. The array holds the module's settings, not the choices the module did not take.
 void TestModbusSettings::failedWriteStopsAndCloses()
 {
+    QFETCH(QString, model);
     QFETCH(QString, fault);
     QFETCH(QString, wire);
     QFETCH(QStringList, told);
     QFETCH(Positions, stored);
-    auto module = ConnectSimModule(QStringLiteral("VQ7_UT5"));
+    auto module = ConnectSimModule(model, 16);
+    Forms::get<frmMain>().Timer1().setInterval(300); // a silent module is given up sooner
+    holdSettings(*module, Positions{1, 0, 1, 0, 0});
+    const bool ut8 = model == QLatin1String("VQ7S_UT8");
 
     ModalAnswerer answers;
     MsgRecorder boxes;
@@ -270,7 +441,7 @@ void TestModbusSettings::failedWriteStopsAndCloses()
         module->clearTranscript();
         QVERIFY(module->addFault(fault));
         for (int i = 0; i < ModbusWindow::Lists; ++i)
-            w.cboData(i)->setCurrentIndex(std::array{1, 0, 2, 1, 1}[std::size_t(i)]);
+            w.cboData(i)->setCurrentIndex(std::array{2, 0, 2, 1, 1}[std::size_t(i)]);
         AnswerConfirmation(answers);
         w.cmdDnload->click(); // closes the window on failure
     });
@@ -279,8 +450,10 @@ void TestModbusSettings::failedWriteStopsAndCloses()
     QCOMPARE(Wire(*module), wire);
     QCOMPARE(Told(boxes), told);
     QCOMPARE(boxes.boxes().last().icon, MsgIcon::Critical);
-    QCOMPARE(G.ModbusSet, stored);
-    QVERIFY(!Forms::ifLoaded<frmModSet>());
+    QCOMPARE(ut8 ? G.ModbusSetUt8 : G.ModbusSet, stored);
+    if (!fault.startsWith(QLatin1String("wrong-echo")))
+        QCOMPARE(stored, held(*module));
+    QVERIFY(!Forms::ifLoaded<frmModSet>() && !Forms::ifLoaded<frmModSetUt8>());
 }
 
 void TestModbusSettings::upload_data()
@@ -315,20 +488,16 @@ void TestModbusSettings::upload()
     QFETCH(bool, open);
     auto module = ConnectSimModule(model);
     Forms::get<frmMain>().Timer1().setInterval(300); // a silent module is given up sooner
-    module->setModbus(Item::ModbusBaud, baud);
-    module->setModbus(Item::ModbusParity, 2);
-    module->setModbus(Item::ModbusStopBits, 1);
-    module->setModbus(Item::ModbusFloat, 1);
-    if (!fault.isEmpty())
-        QVERIFY(module->addFault(fault));
-    const bool ut8 = model == QLatin1String("VQ7S_UT8");
-    (ut8 ? G.ModbusSetUt8 : G.ModbusSet) = Positions{2, 0, 1, 0, 0};
+    holdSettings(*module, Positions{2, 0, 1, 0, 0}); // what the opening reads
 
     Positions shown{};
     bool stillOpen = false;
     ModalAnswerer answers;
     MsgRecorder boxes;
     openModbus(answers, [&](ModbusWindow &w) {
+        holdSettings(*module, Positions{int16_t(baud), 0, 2, 1, 1});
+        if (!fault.isEmpty())
+            QVERIFY(module->addFault(fault));
         module->clearTranscript();
         w.cmdUpload->click();
         stillOpen = w.isVisible();
@@ -340,11 +509,63 @@ void TestModbusSettings::upload()
     QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
     QCOMPARE(Told(boxes), told);
     QCOMPARE(stillOpen, open);
-    QCOMPARE(ut8 ? G.ModbusSetUt8 : G.ModbusSet, stored);
+    QCOMPARE(model == QLatin1String("VQ7S_UT8") ? G.ModbusSetUt8 : G.ModbusSet, stored);
     if (open) {
         QCOMPARE(shown, stored);
         QCOMPARE(Wire(*module), QStringLiteral("I81 D I83 D I84 D I86 D"));
     }
+}
+
+void TestModbusSettings::restartAsksFirst_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<QString>("question"); // %1 the model name, %2 the serial number
+    const QString english = "Restart the module %1, serial number %2? It leaves the Modbus line "
+                            "until it has started again.";
+    QTest::newRow("UT5") << "VQ7_UT5" << false << english;
+    QTest::newRow("UT8") << "VQ7S_UT8" << false << english;
+    QTest::newRow("UT5 in Japanese")
+        << "VQ7_UT5" << true
+        << QStringLiteral("モジュール %1 (シリアル番号 %2) を再起動しますか? 再起動が終わるまで "
+                          "Modbus 回線から外れます。");
+}
+
+// System Restart first asks, naming the module by its model name and serial number; Cancel sends
+// nothing and leaves the window as it was.
+void TestModbusSettings::restartAsksFirst()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, japanese);
+    QFETCH(QString, question);
+    SetUiLanguage(japanese ? UiLanguage::Japanese : UiLanguage::English);
+    auto module = ConnectSimModule(model);
+    const QString serial = module->identityText(Item::SerialNumber);
+    QVERIFY(!serial.isEmpty());
+
+    QString asked;
+    QList<bool> before, after;
+    bool stillOpen = false;
+    ModalAnswerer answers;
+    MsgRecorder boxes;
+    openModbus(answers, [&](ModbusWindow &w) {
+        module->clearTranscript();
+        before = controlStates(w);
+        AnswerConfirmation(answers, false, &asked);
+        w.cmdVQ7Res->click();
+        after = controlStates(w);
+        stillOpen = w.isVisible();
+        w.cmdExit->click();
+    });
+    SetUiLanguage(UiLanguage::English);
+
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
+    QCOMPARE(answers.shown().size(), 2); // the window and the question
+    QCOMPARE(asked, question.arg(model, serial));
+    QCOMPARE(Wire(*module), QString());
+    QVERIFY(boxes.boxes().isEmpty());
+    QVERIFY(stillOpen);
+    QCOMPARE(after, before);
 }
 
 void TestModbusSettings::restart_data()
@@ -378,6 +599,7 @@ void TestModbusSettings::restart()
             runningDuring = ModuleCommand::Running();
             w.cmdUpload_Click(); // held back: nothing goes out during the pause
         });
+        AnswerConfirmation(answers);
         QElapsedTimer clock;
         clock.start();
         w.cmdVQ7Res->click();
@@ -389,6 +611,7 @@ void TestModbusSettings::restart()
 
     QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.prompts().join(" / ")));
+    QCOMPARE(answers.shown().last(), QStringLiteral("frmDialog")); // asked first
     QCOMPARE(Wire(*module), QStringLiteral("G99 I90 DRESET G01"));
     QVERIFY(!module->transcript().at(2).answered);
     QVERIFY2(elapsed >= 2000 && elapsed < 4000, qPrintable(QString::number(elapsed)));
@@ -436,6 +659,7 @@ void TestModbusSettings::failedRestart()
     openModbus(answers, [&](ModbusWindow &w) {
         module->clearTranscript();
         QVERIFY(module->addFault(fault));
+        AnswerConfirmation(answers);
         w.cmdVQ7Res->click();
     });
 
@@ -455,18 +679,20 @@ void TestModbusSettings::exitKeepsSelections_data()
     QTest::newRow("UT8, closed by the frame") << "VQ7S_UT8" << true;
 }
 
-// Exit stores the selections never downloaded into the window's own array, and the next opening
-// shows them; the other array is left alone.
+// Exit stores the selections never downloaded into the window's own array, for the configuration
+// file; the other array is left alone. The next opening shows the module's settings again, and
+// the array takes them.
 void TestModbusSettings::exitKeepsSelections()
 {
     QFETCH(QString, model);
     QFETCH(bool, byFrame);
     auto module = ConnectSimModule(model);
+    holdSettings(*module, Positions{1, 0, 1, 0, 0});
     const bool ut8 = model == QLatin1String("VQ7S_UT8");
     const Positions chosen{int16_t(ut8 ? 3 : 0), 0, 0, 1, 1};
     const Positions other = ut8 ? G.ModbusSet : G.ModbusSetUt8;
 
-    Positions reopened{};
+    Positions afterExit{}, reopened{};
     ModalAnswerer answers;
     MsgRecorder boxes;
     openModbus(answers, [&](ModbusWindow &w) {
@@ -477,33 +703,37 @@ void TestModbusSettings::exitKeepsSelections()
         else
             w.cmdExit->click();
     });
+    afterExit = ut8 ? G.ModbusSetUt8 : G.ModbusSet;
     openModbus(answers, [&](ModbusWindow &w) {
         reopened = selections(w);
         w.cmdExit->click();
     });
 
     QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
-    QCOMPARE(ut8 ? G.ModbusSetUt8 : G.ModbusSet, chosen);
+    QCOMPARE(afterExit, chosen);
     QCOMPARE(ut8 ? G.ModbusSet : G.ModbusSetUt8, other);
-    QCOMPARE(reopened, chosen);
+    QCOMPARE(reopened, (Positions{1, 0, 1, 0, 0}));
+    QCOMPARE(ut8 ? G.ModbusSetUt8 : G.ModbusSet, (Positions{1, 0, 1, 0, 0}));
     QVERIFY(boxes.boxes().isEmpty());
-    QCOMPARE(Wire(*module), QStringLiteral("G01 I80 D G01 I80 D")); // nothing written
+    QCOMPARE(Wire(*module), OpeningReads + QLatin1Char(' ') + OpeningReads); // nothing written
 }
 
 // A position from a file that the list does not have selects nothing; Download is refused,
-// naming the setting, until the user picks one; Exit leaves that position as it was.
+// naming the setting, until the user picks one; Exit leaves that position as it was. The bit
+// length is such a setting still when a module is connected, as the module is never asked for it.
 void TestModbusSettings::positionOutsideItsList()
 {
     auto module = ConnectSimModule(QStringLiteral("VQ7_UT5"));
-    G.ModbusSet = Positions{2, 0, 5, 0, 0};
+    holdSettings(*module, Positions{2, 0, 1, 0, 0});
+    G.ModbusSet = Positions{2, 5, 1, 0, 0};
 
-    int shownParity = 0;
+    int shownBitLength = 0;
     QString wireAfterRefusal, wireAfterPick;
     QStringList toldAfterRefusal;
     ModalAnswerer answers;
     MsgRecorder boxes;
     openModbus(answers, [&](ModbusWindow &w) {
-        shownParity = w.cboData(2)->currentIndex();
+        shownBitLength = w.cboData(1)->currentIndex();
         module->clearTranscript();
         w.cmdDnload->click();
         wireAfterRefusal = Wire(*module);
@@ -513,6 +743,7 @@ void TestModbusSettings::positionOutsideItsList()
     const Positions afterExit = G.ModbusSet;
     openModbus(answers, [&](ModbusWindow &w) {
         module->clearTranscript();
+        w.cboData(1)->setCurrentIndex(0);
         w.cboData(2)->setCurrentIndex(2);
         AnswerConfirmation(answers);
         w.cmdDnload->click();
@@ -521,12 +752,12 @@ void TestModbusSettings::positionOutsideItsList()
     });
 
     QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
-    QCOMPARE(shownParity, -1);
-    QCOMPARE(
-        toldAfterRefusal,
-        QStringList{"Modbus Setting Data Check: Choose a value for Parity before downloading."});
+    QCOMPARE(shownBitLength, -1);
+    QCOMPARE(toldAfterRefusal,
+             QStringList{
+                 "Modbus Setting Data Check: Choose a value for Bit Length before downloading."});
     QCOMPARE(wireAfterRefusal, QString());
-    QCOMPARE(afterExit, (Positions{2, 0, 5, 0, 0}));
+    QCOMPARE(afterExit, (Positions{2, 5, 1, 0, 0}));
     QCOMPARE(wireAfterPick, QStringLiteral("I81 D2 I83 D2 I84 D0 I86 D0"));
     QCOMPARE(G.ModbusSet, (Positions{2, 0, 2, 0, 0}));
 }
@@ -554,7 +785,7 @@ void TestModbusSettings::addressEntryKeepsDigitsOnly()
 void TestModbusSettings::commandAfterALostLinkOpensItAgain()
 {
     auto module = ConnectSimModule(QStringLiteral("VQ7_UT5"));
-    module->setModbus(Item::ModbusParity, 2);
+    module->setModbus(Item::ModbusParity, 0);
     bool linkUpAfterLoss = true;
     Positions shown{};
     ModalAnswerer answers;
@@ -563,6 +794,7 @@ void TestModbusSettings::commandAfterALostLinkOpensItAgain()
         module->dropConnection();
         QTRY_VERIFY(boxes.count() == 1);
         linkUpAfterLoss = G.LinkUp;
+        module->setModbus(Item::ModbusParity, 2);
         module->clearTranscript();
         answers.expect<frmCommPort>([](frmCommPort &dialog) { dialog.cmdOK->click(); });
         w.cmdUpload->click();
