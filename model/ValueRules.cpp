@@ -6,8 +6,9 @@
 
 bool IsFilterTimeText(const QString &text)
 {
-    // ASCII digits only: \d would also take full-width and other scripts' digits.
-    static const QRegularExpression plainDecimal(QStringLiteral(R"(^([0-9]+\.?[0-9]*|\.[0-9]+)$)"));
+    // ASCII digits only (\d would also take full-width and other scripts' digits); \z, since $
+    // also matches before a final line feed.
+    static const QRegularExpression plainDecimal(QStringLiteral(R"(\A([0-9]+\.?[0-9]*|\.[0-9]+)\z)"));
     if (text.size() > FilterTimeMaxChars)
         return false;
     const QString value = ToDecimalPoint(text);

@@ -301,6 +301,7 @@ void TestSettingEditors::filterTexts_data()
         {"blanks only", "  ", "", "  "},
         {"blank after the number", "1.5 ", "", "1.5 "},
         {"blank inside", "1 5", "", "1 5"},
+        {"line feed after the number", "1.5\n", "", "1.5<LF>"},
         {"control character", "1\t5", "", "1<09>5"},
         {"double quote", "1\"5", "", "1\"5"},
         {"full-width digits", QString::fromUtf8("\xef\xbc\x91.\xef\xbc\x95"), "", "<U+FF11>.<U+FF15>"},
