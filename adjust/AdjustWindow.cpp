@@ -1,11 +1,13 @@
 #include "adjust/AdjustWindow.h"
 
+#include "adjust/AdjustRules.h"
 #include "adjust/frmSetComp.h"
 #include "adjust/frmSetZeroSpan.h"
 #include "adjust/frmZeroSpan.h"
 #include "app/Forms.h"
 #include "app/Resources.h"
 #include "link/ModuleCommand.h"
+#include "link/TxtBus.h"
 #include "model/Globals.h"
 
 #include <QCoreApplication>
@@ -55,6 +57,11 @@ void AdjustWindow::RunLiveLoop()
     G.AdjRequest = false;
     m_live = true;
     drive();
+}
+
+bool AdjustWindow::ReadValue(int16_t item, int channel, QString &payload)
+{
+    return DataRead(item, int16_t(channel), payload) && !IsRefusal(payload);
 }
 
 void AdjustWindow::Request(std::function<void()> write)

@@ -27,6 +27,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 
@@ -61,6 +62,9 @@ protected:
     // The loop has ended on a failed reading, without a box of its own: the window shows that its
     // live values no longer change, so that nobody calibrates against a frozen reading.
     virtual void ReadingStopped() = 0;
+    // One reading for the window (item 3 or 4 of the loop, or a preparing read): false when it
+    // failed, and when the module refused it, whose answer is no value to show.
+    static bool ReadValue(int16_t item, int channel, QString &payload);
     // Hands a button's write to the window: carried out between two readings, at once when the
     // loop has ended.
     void Request(std::function<void()> write);

@@ -256,13 +256,13 @@ bool frmSetComp::ReadPass()
 {
     const int ch = channel();
     QString payload;
-    if (!DataRead(Item::RealValue, int16_t(ch), payload))
+    if (!ReadValue(Item::RealValue, ch, payload))
         return false;
     // A channel changed during the reading is read afresh at once: its values never show under
     // another channel's number.
     if (ch == channel())
         lblInputreal->setText(AdjValueText(payload, false));
-    if (!DataRead(Item::RawValue, int16_t(ch), payload))
+    if (!ReadValue(Item::RawValue, ch, payload))
         return false;
     if (ch == channel())
         lblRawreal->setText(AdjValueText(payload, false));

@@ -167,11 +167,11 @@ bool frmSetZeroSpan::prepareReads()
     const int16_t item = m_mode == 1 ? Item::SpanCoefficient : Item::ZeroOffset;
     const auto channel = int16_t(m_channel);
     QString payload;
-    if (!DataRead(item, channel, payload) && !DataRead(item, channel, payload))
+    if (!ReadValue(item, channel, payload) && !ReadValue(item, channel, payload))
         return false;
     // The coefficient is a ratio: never scaled.
     lblRetdata->setText(m_mode == 1 ? AdjValueText(payload, false) : shown(payload));
-    if (!DataRead(Item::RealValue, channel, payload))
+    if (!ReadValue(Item::RealValue, channel, payload))
         return false;
     lblInputreal->setText(shown(payload));
     return true;
@@ -191,7 +191,7 @@ void frmSetZeroSpan::DataReading()
 bool frmSetZeroSpan::ReadPass()
 {
     QString payload;
-    if (!DataRead(Item::RealValue, int16_t(m_channel), payload))
+    if (!ReadValue(Item::RealValue, m_channel, payload))
         return false;
     lblInputreal->setText(shown(payload));
     return true;

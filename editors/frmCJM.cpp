@@ -52,10 +52,11 @@ QString limitMessage(const Limits &limits)
            QStringLiteral(" to ") + QLatin1String(limits.max) + unit + QStringLiteral(".");
 }
 
-// The echo counts as a number: 25.5 answers 25.500.
+// The echo counts as a number, read as typed values are (a "," taken as "."): 25.5 and 25,500
+// both answer 25.500.
 bool echoes(const QString &reply, const QString &written)
 {
-    return MeasuredValue(reply) == MeasuredValue(written);
+    return TextValue(reply) == TextValue(written);
 }
 
 } // namespace
@@ -195,15 +196,10 @@ void frmCJM::cmdUp_Click()
     }
 }
 
+// Any text may stand in the boxes: what is written is its value, reformatted ("25.5°" writes
+// 25.500, text with no number counts as 0 and fails the range).
 bool frmCJM::checkValues()
 {
-    const std::pair<QLineEdit *, QLabel *> fields[] = {{Text1, Label2}, {Text2, Label3}};
-    for (const auto &[box, caption] : fields) {
-        if (!IsModuleText(box->text())) {
-            RefuseFieldText(caption->text(), box->text());
-            return false;
-        }
-    }
     if (!withinLimits(Text1->text(), TempLimits)) {
         MsgBox(limitMessage(TempLimits), MsgIcon::Exclamation, QStringLiteral("CJM Temp Check"));
         return false;

@@ -9,6 +9,7 @@
 #include "link/ItemMap.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
+#include "model/ValueRules.h"
 #include "panels/AnalogPanel.h"
 #include "panels/PanelOfKind.h"
 
@@ -50,6 +51,7 @@ void frmTimeCon::FilterSet()
     window.PlaceOnMain();
     if (const AnalogPanel *panel = AnalogPanelOfKind(G.curKind()))
         window.txtFilter->setText(panel->lblFilter->text());
+    window.m_openingText = window.txtFilter->text();
     window.OpeDisable();
     ShowModal(window);
     Forms::unload<frmTimeCon>();
@@ -60,13 +62,22 @@ void frmTimeCon::OpeDisable()
     cmdDownload->setEnabled(G.LinkUp);
 }
 
+bool frmTimeCon::acceptable(const QString &text)
+{
+    if (IsFilterTimeText(text))
+        return true;
+    const QString field = lblFilter->text();
+    MsgBox(LoadResString(4110).arg(field, VisibleText(text)), MsgIcon::Exclamation, field);
+    txtFilter->setFocus();
+    txtFilter->selectAll();
+    return false;
+}
+
 bool frmTimeCon::commit()
 {
     const QString text = txtFilter->text();
-    if (!IsModuleText(text)) {
-        RefuseFieldText(lblFilter->text(), text);
+    if (!acceptable(text))
         return false;
-    }
     // The panel shows the text as typed; the configuration keeps it with "." as decimal point.
     if (AnalogPanel *panel = AnalogPanelOfKind(G.curKind()))
         panel->lblFilter->setText(text);
@@ -76,22 +87,19 @@ bool frmTimeCon::commit()
 
 void frmTimeCon::cmdExit_Click()
 {
-    if (commit())
+    // Text left as the window showed it is nothing new, whatever it is (offline the box opens
+    // empty): it is not refused, and the user can always leave.
+    const QString text = txtFilter->text();
+    if ((text == m_openingText && !IsFilterTimeText(text)) || commit())
         close();
 }
 
 void frmTimeCon::cmdDownload_Click()
 {
-    const QString text = txtFilter->text();
-    if (!IsModuleText(text)) {
-        RefuseFieldText(lblFilter->text(), text);
+    // Refused before the confirmation; an empty text is refused too, since a data command without
+    // a value would read the item instead of writing it.
+    if (!acceptable(txtFilter->text()))
         return;
-    }
-    // A data command without a value reads the item instead of writing it.
-    if (text.trimmed().isEmpty()) {
-        MsgBox(LoadResString(4102), MsgIcon::Exclamation, FilterDownloadTitle);
-        return;
-    }
     frmDialog::Dialog(QStringLiteral("Starting download for Filter Time Const."));
     if (!G.DialogOk)
         return;

@@ -32,8 +32,12 @@ public:
     void cmdExit_Click();
 
 private:
+    // True for a time constant the module takes; otherwise tells the user, naming the field.
+    bool acceptable(const QString &text);
     // Refuses text the module cannot take; otherwise puts it into the panel's caption and
     // FilterConst. False when refused (nothing is stored then).
     bool commit();
     bool download();
+
+    QString m_openingText; // the panel's caption as the window opened
 };

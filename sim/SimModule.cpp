@@ -2,6 +2,7 @@
 
 #include "link/ItemMap.h"
 #include "model/Catalogue.h"
+#include "model/ValueRules.h"
 #include "sim/SimPhysics.h"
 
 #include <QRegularExpression>
@@ -742,13 +743,13 @@ QByteArray SimModule::writeItem(int16_t item, int ch, const QByteArray &value)
         return setWhole(m_rateMemory, 0, 1);
     case Item::LineNoise:
         return setWhole(m_lineNoise, 0, 2);
-    case Item::FilterConst: {
-        const auto v = decimal(value);
-        if (!v || *v < 0.0 || *v > 100.0)
+    case Item::FilterConst:
+        // Seconds, 0 to 100, as plain digits with at most one point, six characters at most; the
+        // module knows no decimal comma.
+        if (value.contains(',') || !IsFilterTimeText(QString::fromLatin1(value)))
             return InvalidData;
         m_filter = QString::fromLatin1(value);
         return value;
-    }
     case Item::ZeroSpanState:
         if (value != "0")
             return InvalidData;

@@ -93,6 +93,8 @@ private slots:
     void unitsAreThePanels();
     void requestRefusedTwice();
     void rawReadingFailureEndsTheLoop();
+    void failedReadingStopsTheLiveValues_data();
+    void failedReadingStopsTheLiveValues();
     void withoutALink();
     void portLost();
 };
@@ -309,6 +311,64 @@ void TestCompensation::rawReadingFailureEndsTheLoop()
     QCOMPARE(next.channel, QStringLiteral("2"));
     QCOMPARE(next.inputreal, QString());
     QCOMPARE(next.rawreal, QString());
+}
+
+void TestCompensation::failedReadingStopsTheLiveValues_data()
+{
+    QTest::addColumn<QString>("fault"); // on the first pass
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QStringList>("boxes");
+    const QString faults[][2] = {{"refused: illegal OPE", "refuse"},
+                                 {"refused: invalid data", "refuse:reply=invalid"},
+                                 {"garbled", "garble"},
+                                 {"unanswered", "silence"},
+                                 {"cut short", "truncate"}};
+    for (int item : {3, 4}) {
+        for (const auto &[name, fault] : faults) {
+            const bool timeout = fault == QLatin1String("silence") || fault == QLatin1String("truncate");
+            QTest::addRow("item %d %s", item, qPrintable(name))
+                << fault << item << (timeout ? QStringList{"Timeout"} : QStringList{});
+        }
+    }
+}
+
+// Whatever way a reading of either value fails, the loop ends there: nothing more goes over the
+// wire, both values are greyed out as no longer changing, and no value is made up from the failed
+// reply.
+void TestCompensation::failedReadingStopsTheLiveValues()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, item);
+    QFETCH(QStringList, boxes);
+    auto module = ConnectModule(QStringLiteral("VQ7_K6"), [](SimModule &m) {
+        m.setLeadResistance(1, 0.0);
+        m.setInput(1, 30.0);
+    });
+    Forms::get<frmMain>().Timer1().setInterval(200);
+    std::optional<SimFault> hit = SimFault::parse(fault);
+    QVERIFY(hit);
+    module->addFault(hit->onItem(item).limit(1));
+    Seen seen;
+    ModalAnswerer answers;
+    answers.expect<frmSetComp>([&](frmSetComp &w) {
+        QPointer<frmSetComp> window(&w);
+        // Well past the time-out: the loop would have read twice more by now.
+        QTimer::singleShot(1500, &w, [window, &seen] {
+            capture(*window, seen);
+            window->cmdExit->click();
+        });
+    });
+    MsgRecorder recorder;
+    openCompensation();
+
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
+    const QStringList pass{"I03", "D01", "I04", "D01"};
+    QCOMPARE(CommandsOf(*module), item == 3 ? pass.mid(0, 2) : pass);
+    QCOMPARE(recorder.prompts(), boxes);
+    // The engineering value of the pass stays when only the raw reading failed.
+    QCOMPARE(seen.inputreal, item == 3 ? QString() : QStringLiteral("30.000"));
+    QCOMPARE(seen.rawreal, QString());
+    QVERIFY(seen.valuesGreyed);
 }
 
 // Opened with no link at all: the first reading fails through the link's own report, the loop

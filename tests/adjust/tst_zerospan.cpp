@@ -138,6 +138,10 @@ private slots:
     void pressWritesBetweenTwoReadings();
     void exitWaitsForWhatIsUnderWay();
     void timeoutStopsTheLiveLoop();
+    void failedReadingStopsTheLiveValue_data();
+    void failedReadingStopsTheLiveValue();
+    void preparingReadRefused_data();
+    void preparingReadRefused();
     void endedQuietly_data();
     void endedQuietly();
 };
@@ -596,6 +600,108 @@ void TestZeroSpan::timeoutStopsTheLiveLoop()
     QCOMPARE(seen.inputreal, QStringLiteral("2.000")); // the live value stopped
     QVERIFY(seen.liveGreyed);
     QVERIFY(seen.channelsEnabledAfter);
+}
+
+void TestZeroSpan::failedReadingStopsTheLiveValue_data()
+{
+    QTest::addColumn<QString>("fault"); // on the loop's first reading
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("refused: illegal OPE") << "refuse" << QStringList{};
+    QTest::newRow("refused: invalid data") << "refuse:reply=invalid" << QStringList{};
+    QTest::newRow("garbled") << "garble" << QStringList{};
+    QTest::newRow("unanswered") << "silence" << QStringList{"Timeout"};
+    QTest::newRow("cut short") << "truncate" << QStringList{"Timeout"};
+}
+
+// Whatever way a live reading fails, the loop ends there: nothing more goes over the wire, the
+// last good value stays greyed out as no longer changing, and no value is made up from the
+// failed reply.
+void TestZeroSpan::failedReadingStopsTheLiveValue()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, boxes);
+    auto module = ConnectModule(QStringLiteral("VQ7_UT5"), [](SimModule &m) {
+        QVERIFY(m.setTypeCode(3, 0));
+        m.setInput(3, 2.0);
+    });
+    Forms::get<frmMain>().Timer1().setInterval(200);
+    std::optional<SimFault> hit = SimFault::parse(fault);
+    QVERIFY(hit);
+    // The preparing reads (I18 D03 I03 D03) go through; the loop's first reading fails, once.
+    module->addFault(hit->onItem(3).afterExchanges(module->exchangeCount() + 4).limit(1));
+    Seen seen;
+    ModalAnswerer answers;
+    answerChannelWindow(answers, 3, &frmZeroSpan::cmdZero, &seen);
+    answers.expect<frmSetZeroSpan>([&](frmSetZeroSpan &w) {
+        QPointer<frmSetZeroSpan> window(&w);
+        module->setInput(3, 3.0); // a loop that went on would show it
+        // Well past the time-out: the loop would have read twice more by now.
+        QTimer::singleShot(1500, &w, [window, &seen] {
+            capture(*window, seen);
+            window->cmdExit->click();
+        });
+    });
+    MsgRecorder recorder;
+    Forms::get<frmMain>().mnuAdjZeroSpan->trigger();
+
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
+    QCOMPARE(CommandsOf(*module), (QStringList{"I18", "D03", "I03", "D03", "I03", "D03"}));
+    QCOMPARE(recorder.prompts(), boxes);
+    QCOMPARE(seen.inputreal, QStringLiteral("2.000"));
+    QVERIFY(seen.liveGreyed);
+    QVERIFY(seen.channelsEnabledAfter);
+}
+
+void TestZeroSpan::preparingReadRefused_data()
+{
+    QTest::addColumn<bool>("span");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("offset refused twice")
+        << false << 18 << 2 << QStringList{"I18", "D03", "I18", "D03"} << false;
+    QTest::newRow("coefficient refused twice")
+        << true << 19 << 2 << QStringList{"G01", "I17", "D03", "I19", "D03", "I19", "D03"} << false;
+    QTest::newRow("first live value refused")
+        << false << 3 << 1 << QStringList{"I18", "D03", "I03", "D03"} << false;
+    QTest::newRow("offset refused once: read again")
+        << false << 18 << 1 << QStringList{"I18", "D03", "I18", "D03", "I03", "D03"} << true;
+}
+
+// A refusal is no value: a preparing read the module refuses fails as a time-out does, and its
+// answer is never shown as an offset or a live value.
+void TestZeroSpan::preparingReadRefused()
+{
+    QFETCH(bool, span);
+    QFETCH(int, item);
+    QFETCH(int, times);
+    QFETCH(QStringList, commands);
+    QFETCH(bool, shown);
+    auto module = ConnectModule(QStringLiteral("VQ7_UT5"), [](SimModule &m) {
+        m.setZeroSpan(3, 1, 0.25, 1.0);
+        QVERIFY(m.setTypeCode(3, 0));
+    });
+    module->addFault(SimFault::refuse().onItem(item).readsOnly().limit(times));
+    Seen seen;
+    ModalAnswerer answers;
+    answerChannelWindow(answers, 3, span ? &frmZeroSpan::cmdSpan : &frmZeroSpan::cmdZero);
+    if (shown) {
+        answers.expect<frmSetZeroSpan>([&](frmSetZeroSpan &w) {
+            capture(w, seen);
+            w.cmdExit->click();
+        });
+    }
+    MsgRecorder boxes;
+    Forms::get<frmMain>().mnuAdjZeroSpan->trigger();
+
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
+    // Once shown, the live loop reads on.
+    QCOMPARE(shown ? CommandsOf(*module).mid(0, commands.size()) : CommandsOf(*module), commands);
+    QCOMPARE(answers.shown().contains(QStringLiteral("frmSetZeroSpan")), shown);
+    QVERIFY(boxes.prompts().isEmpty());
+    if (shown)
+        QCOMPARE(seen.retdata, QStringLiteral("0.250"));
 }
 
 void TestZeroSpan::endedQuietly_data()

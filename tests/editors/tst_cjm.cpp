@@ -119,15 +119,10 @@ void TestCjm::checks_data()
     QTest::newRow("voltage 0.55") << "25" << "0.55" << "";
     QTest::newRow("voltage 0.7 written as 0.700 from 0.6999") << "25" << "0.6999" << VoltCheck;
     QTest::newRow("a bad temperature hides a bad voltage") << "0" << "0.9" << TempCheck;
-    QTest::newRow("temperature with a control character")
-        << "25\x01" "5" << "0.55"
-        << "CJM Temp. | exclamation | CJM Temp.: the text \"25<01>5\" holds a character the module "
-           "cannot take (a control character, a double quote or a non-ASCII character); nothing "
-           "was stored.";
-    QTest::newRow("voltage with a double quote")
-        << "25" << "0.5\"" << "CJM Voltage | exclamation | CJM Voltage: the text \"0.5\"\" holds a "
-                              "character the module cannot take (a control character, a double "
-                              "quote or a non-ASCII character); nothing was stored.";
+    // The value written is the number of the text, reformatted: there is nothing to refuse.
+    QTest::newRow("temperature with a unit sign") << QString::fromUtf8("25.5\u00b0") << "0.55" << "";
+    QTest::newRow("temperature with a control character") << "25\x01" "5" << "0.55" << "";
+    QTest::newRow("voltage with a double quote") << "25" << "0.5\"" << "";
 }
 
 // The checks run before the confirmation and before any communication; a value that passes is
@@ -163,6 +158,7 @@ void TestCjm::download_data()
 {
     QTest::addColumn<QString>("temp");
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("echo"); // the module's echo of the temperature, when it differs
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QString>("cjmTemp");
@@ -170,15 +166,19 @@ void TestCjm::download_data()
     QTest::addColumn<bool>("open");
     const QStringList both{"G01", "I23", "D25.500", "I24", "D0.550"};
 
-    QTest::newRow("25,5 written as 25.500") << "25,5" << "" << both << QStringList{} << "25.500" << "0.550" << true;
-    QTest::newRow("echo 25.5 for 25.500 agrees") << "25.5" << "wrong-echo:item=23,text=25.5" << both
+    QTest::newRow("25,5 written as 25.500") << "25,5" << "" << QByteArray() << both << QStringList{} << "25.500" << "0.550" << true;
+    QTest::newRow("25.5 with a degree sign written as 25.500") << QString::fromUtf8("25.5\u00b0") << ""
+        << QByteArray() << both << QStringList{} << "25.500" << "0.550" << true;
+    QTest::newRow("echo 25.5 for 25.500 agrees") << "25.5" << "" << QByteArray("25.5") << both
         << QStringList{} << "25.500" << "0.550" << true;
-    QTest::newRow("echo 25.4 fails and closes") << "25.5" << "wrong-echo:item=23,text=25.4"
+    QTest::newRow("echo 25,500 with a decimal comma agrees") << "25.5" << "" << QByteArray("25,500") << both
+        << QStringList{} << "25.500" << "0.550" << true;
+    QTest::newRow("echo 25.4 fails and closes") << "25.5" << "" << QByteArray("25.4")
         << QStringList{"G01", "I23", "D25.500"} << QStringList{DownloadIncomplete} << "25.500" << "0.500" << false;
-    QTest::newRow("voltage refused: temperature stays written") << "25.5" << "refuse:item=24" << both
+    QTest::newRow("voltage refused: temperature stays written") << "25.5" << "refuse:item=24" << QByteArray() << both
         << QStringList{"Parameter Write | critical | invalid data D0.550\r\r\nat item 24", DownloadIncomplete}
         << "25.500" << "0.550" << false;
-    QTest::newRow("no link: closes, CommOpen tells why") << "25.5" << "silence:cmd=G01"
+    QTest::newRow("no link: closes, CommOpen tells why") << "25.5" << "silence:cmd=G01" << QByteArray()
         << QStringList{"G01", "G01", "G01"}
         << QStringList{Timeout, Timeout, Timeout, "Group Command Error | exclamation | Out=G01\r\r\nIn =",
                        "Communication | exclamation | Communication failed"}
@@ -189,6 +189,7 @@ void TestCjm::download()
 {
     QFETCH(QString, temp);
     QFETCH(QString, fault);
+    QFETCH(QByteArray, echo);
     QFETCH(QStringList, commands);
     QFETCH(QStringList, boxes);
     QFETCH(QString, cjmTemp);
@@ -201,6 +202,8 @@ void TestCjm::download()
     WithWindow<frmCJM>(answers, [&](frmCJM &w) {
         module->clearTranscript();
         QVERIFY(module->addFault(fault) || fault.isEmpty());
+        if (!echo.isEmpty())
+            module->addFault(SimFault::wrongEcho(echo).onItem(23));
         w.Text1->setText(temp);
         w.Text2->setText(QStringLiteral("0.55"));
         w.cmdDown->click();

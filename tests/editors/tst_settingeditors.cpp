@@ -55,6 +55,9 @@ private slots:
 
     void filterExit_data();
     void filterExit();
+    void filterExitLeavesAnUntouchedText();
+    void filterTexts_data();
+    void filterTexts();
     void filterDownload_data();
     void filterDownload();
 
@@ -200,21 +203,13 @@ void TestSettingEditors::filterExit_data()
     QTest::addColumn<QString>("filterConst");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("open");
-    const QString refused = QStringLiteral(
-        "Filter Time Const. | exclamation | Filter Time Const.: the text \"%1\" holds a character "
-        "the module cannot take (a control character, a double quote or a non-ASCII character); "
-        "nothing was stored.");
 
     QTest::newRow("1,5 kept as 1.5, shown as typed") << "1,5" << "exit" << "1,5" << "1.5" << QStringList{} << false;
-    QTest::newRow("text kept unchecked") << "abc" << "exit" << "abc" << "abc" << QStringList{} << false;
     QTest::newRow("closed by the frame: discarded") << "2.5" << "frame" << "1.0" << "1.0" << QStringList{} << false;
-    QTest::newRow("control character refused") << "1\t5" << "exit" << "1.0" << "1.0" << QStringList{refused.arg("1<09>5")} << true;
-    QTest::newRow("double quote refused") << "1\"5" << "exit" << "1.0" << "1.0" << QStringList{refused.arg("1\"5")} << true;
-    QTest::newRow("non-ASCII refused") << QString::fromUtf8("１.５") << "exit" << "1.0" << "1.0"
-        << QStringList{refused.arg("<U+FF11>.<U+FF15>")} << true;
+    QTest::newRow("refused text closed by the frame: discarded") << "abc" << "frame" << "1.0" << "1.0" << QStringList{} << false;
 }
 
-// Exit commits the typed text (after refusing what the module cannot take); the frame discards it.
+// Exit commits the typed text; the frame discards it.
 void TestSettingEditors::filterExit()
 {
     QFETCH(QString, typed);
@@ -249,6 +244,114 @@ void TestSettingEditors::filterExit()
     QVERIFY(module->transcript().isEmpty());
 }
 
+// A caption the module would not take as it stands (a file's 100 is shown as 100.000, seven
+// characters) is not refused when Exit leaves it untouched: nothing is stored, the window closes.
+void TestSettingEditors::filterExitLeavesAnUntouchedText()
+{
+    auto module = ConnectTo(QStringLiteral("VQ7_UT5"));
+    QVERIFY(G.LinkUp);
+    PanelOf(KindUt5).lblFilter->setText(QStringLiteral("100.000"));
+    G.FilterConst = QStringLiteral("100");
+    bool stillOpen = true;
+    ModalAnswerer answers;
+    MsgRecorder recorder;
+    WithWindow<frmTimeCon>(answers, [](frmTimeCon &w) { w.cmdExit->click(); }, &stillOpen);
+    Forms::get<frmMain>().mnuConfigFilter->trigger();
+
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
+    QCOMPARE(answers.shown(), QStringList{"frmTimeCon"});
+    QVERIFY(!stillOpen);
+    QCOMPARE(Boxes(recorder), QStringList{});
+    QCOMPARE(PanelOf(KindUt5).lblFilter->text(), QStringLiteral("100.000"));
+    QCOMPARE(G.FilterConst, QStringLiteral("100"));
+    QVERIFY(module->transcript().isEmpty());
+}
+
+void TestSettingEditors::filterTexts_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("how");     // the button pressed: "exit" or "download"
+    QTest::addColumn<QString>("written"); // what the module gets; empty: refused, nothing stored
+    QTest::addColumn<QString>("shown");   // the refused text as the box shows it
+
+    const struct
+    {
+        const char *name;
+        QString typed, written, shown;
+    } texts[] = {
+        {"whole seconds", "2", "2", ""},
+        {"0", "0", "0", ""},
+        {"point first", ".5", ".5", ""},
+        {"point last", "5.", "5.", ""},
+        {"decimal comma", "1,5", "1.5", ""},
+        {"100, the largest", "100", "100", ""},
+        {"six characters", "99.999", "99.999", ""},
+        {"letters", "abc", "", "abc"},
+        {"100000, above 100", "100000", "", "100000"},
+        {"123456, above 100", "123456", "", "123456"},
+        {"seven characters", "1234567", "", "1234567"},
+        {"seven characters below 100", "1.23456", "", "1.23456"},
+        {"exponent", "1e3", "", "1e3"},
+        {"minus sign", "-1", "", "-1"},
+        {"plus sign", "+1", "", "+1"},
+        {"two points", "1.2.3", "", "1.2.3"},
+        {"point and comma", "1.2,3", "", "1.2,3"},
+        {"point alone", ".", "", "."},
+        {"empty", "", "", ""},
+        {"blanks only", "  ", "", "  "},
+        {"blank after the number", "1.5 ", "", "1.5 "},
+        {"blank inside", "1 5", "", "1 5"},
+        {"line feed after the number", "1.5\n", "", "1.5<LF>"},
+        {"control character", "1\t5", "", "1<09>5"},
+        {"double quote", "1\"5", "", "1\"5"},
+        {"full-width digits", QString::fromUtf8("\xef\xbc\x91.\xef\xbc\x95"), "", "<U+FF11>.<U+FF15>"},
+    };
+    for (const char *how : {"exit", "download"}) {
+        for (const auto &t : texts)
+            QTest::addRow("%s: %s", how, t.name) << t.typed << how << t.written << t.shown;
+    }
+}
+
+// Only a time constant the module takes reaches the panel, the configuration and the wire;
+// anything else is refused, before any confirmation, with a box naming the field, and the window
+// stays open.
+void TestSettingEditors::filterTexts()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, how);
+    QFETCH(QString, written);
+    QFETCH(QString, shown);
+    const bool taken = !written.isEmpty();
+    auto module = ConnectTo(QStringLiteral("VQ7_UT5"));
+    QVERIFY(G.LinkUp);
+    QCOMPARE(G.FilterConst, QStringLiteral("1.0"));
+
+    bool stillOpen = false;
+    ModalAnswerer answers;
+    MsgRecorder recorder;
+    WithWindow<frmTimeCon>(answers, [&](frmTimeCon &w) {
+        w.txtFilter->setText(typed);
+        (how == QLatin1String("exit") ? w.cmdExit : w.cmdDownload)->click();
+    }, &stillOpen);
+    const bool download = how == QLatin1String("download");
+    if (download && taken)
+        Confirm(answers, true);
+    Forms::get<frmMain>().mnuConfigFilter->trigger();
+
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
+    QCOMPARE(answers.shown().contains(QStringLiteral("frmDialog")), download && taken);
+    const QStringList wire = download && taken ? QStringList{"G01", "I16", "D" + written} : QStringList{};
+    QCOMPARE(Commands(*module), wire);
+    const QString refusal = QStringLiteral(
+        "Filter Time Const. | exclamation | Filter Time Const.: \"%1\" is not a time constant the "
+        "module takes: enter seconds from 0 to 100 in digits with at most one decimal point, six "
+        "characters at most (such as 1.5). Nothing was stored or sent.").arg(shown);
+    QCOMPARE(Boxes(recorder), taken ? QStringList{} : QStringList{refusal});
+    QCOMPARE(PanelOf(KindUt5).lblFilter->text(), taken ? typed : QStringLiteral("1.0"));
+    QCOMPARE(G.FilterConst, taken ? written : QStringLiteral("1.0"));
+    QCOMPARE(stillOpen, download || !taken);
+}
+
 void TestSettingEditors::filterDownload_data()
 {
     QTest::addColumn<QString>("typed");
@@ -262,16 +365,12 @@ void TestSettingEditors::filterDownload_data()
         << QStringList{"G01", "I16", "D1.5"} << QStringList{} << "1.5";
     QTest::newRow("echo 1.6 differs") << "1.5" << "wrong-echo:item=16,text=1.6"
         << QStringList{"G01", "I16", "D1.5"} << QStringList{"Filter Download" + Incomplete} << "1.5";
-    QTest::newRow("abc answered 0 agrees as 0.0") << "abc" << "wrong-echo:item=16,text=0"
-        << QStringList{"G01", "I16", "Dabc"} << QStringList{} << "abc";
-    QTest::newRow("abc refused by the module") << "abc" << ""
-        << QStringList{"G01", "I16", "Dabc"}
-        << QStringList{"Parameter Write | critical | invalid data Dabc\r\r\nat item 16", "Filter Download" + Incomplete}
-        << "abc";
-    // A bare "D" would read the value instead of writing one.
-    QTest::newRow("empty text is not sent") << "" << "" << QStringList{}
-        << QStringList{"Filter Download | exclamation | Enter a filter time constant first: an "
-                       "empty value cannot be written to the module."} << "1.0";
+    QTest::newRow("echo 0 for 0.04 agrees as 0.0") << "0.04" << "wrong-echo:item=16,text=0"
+        << QStringList{"G01", "I16", "D0.04"} << QStringList{} << "0.04";
+    QTest::newRow("refused by the module") << "1.5" << "refuse:item=16,reply=invalid"
+        << QStringList{"G01", "I16", "D1.5"}
+        << QStringList{"Parameter Write | critical | invalid data D1.5\r\r\nat item 16", "Filter Download" + Incomplete}
+        << "1.5";
 }
 
 void TestSettingEditors::filterDownload()

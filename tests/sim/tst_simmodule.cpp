@@ -3,6 +3,7 @@
 
 #include "link/ItemMap.h"
 #include "model/Catalogue.h"
+#include "model/ValueRules.h"
 #include "sim/SimModule.h"
 #include "sim/SimPhysics.h"
 
@@ -87,6 +88,8 @@ private slots:
     void writesReadBack();
     void refusals_data();
     void refusals();
+    void filterTimeAsTheProgramChecksIt_data();
+    void filterTimeAsTheProgramChecksIt();
     void optionCodeAndNodeAddress();
     void countItemsNeedNewFirmwareOnF9_data();
     void countItemsNeedNewFirmwareOnF9();
@@ -282,6 +285,7 @@ void TestSimModule::refusals_data()
     QTest::newRow("burnout 3") << "VQ7_UT5" << 20 << QByteArray("D013") << Invalid;
     QTest::newRow("line noise 3") << "VQ7S_UT8" << 15 << QByteArray("D3") << Invalid;
     QTest::newRow("filter not a number") << "VQ7_UT5" << 16 << QByteArray("Dabc") << Invalid;
+    QTest::newRow("filter with a decimal comma") << "VQ7_UT5" << 16 << QByteArray("D1,5") << Invalid;
     QTest::newRow("UT5 baud 57600") << "VQ7_UT5" << 81 << QByteArray("D3") << Invalid;
     QTest::newRow("parity 3") << "VQ7_UT5" << 83 << QByteArray("D3") << Invalid;
     QTest::newRow("node address 248") << "VQ7S_UT8" << 80 << QByteArray("D248") << Invalid;
@@ -313,6 +317,40 @@ void TestSimModule::refusals()
     QFETCH(QByteArray, reply);
     Wire wire(model);
     QCOMPARE(wire.at(item, data), reply);
+}
+
+void TestSimModule::filterTimeAsTheProgramChecksIt_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("whole seconds") << QByteArray("2") << true;
+    QTest::newRow("0") << QByteArray("0") << true;
+    QTest::newRow("100, the largest") << QByteArray("100") << true;
+    QTest::newRow("100.00, six characters") << QByteArray("100.00") << true;
+    QTest::newRow("point first") << QByteArray(".5") << true;
+    QTest::newRow("point last") << QByteArray("5.") << true;
+    QTest::newRow("0.0001, six characters") << QByteArray("0.0001") << true;
+    QTest::newRow("above 100") << QByteArray("100.01") << false;
+    QTest::newRow("100000") << QByteArray("100000") << false;
+    QTest::newRow("seven characters") << QByteArray("0.00001") << false;
+    QTest::newRow("plus sign") << QByteArray("+1") << false;
+    QTest::newRow("minus zero") << QByteArray("-0") << false;
+    QTest::newRow("exponent") << QByteArray("1e1") << false;
+    QTest::newRow("two points") << QByteArray("1.2.3") << false;
+    QTest::newRow("point alone") << QByteArray(".") << false;
+    QTest::newRow("blank before") << QByteArray(" 1") << false;
+}
+
+// The module takes for the filter time constant exactly what the program lets through to it, so
+// that a value read back from the module passes the program's check again.
+void TestSimModule::filterTimeAsTheProgramChecksIt()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, taken);
+    Wire wire(QStringLiteral("VQ7_UT5"));
+    QCOMPARE(wire.at(Item::FilterConst, "D" + value), taken ? value : Invalid);
+    QCOMPARE(wire.at(Item::FilterConst, "D"), taken ? value : QByteArray("1.0"));
+    QCOMPARE(IsFilterTimeText(QString::fromLatin1(value)), taken);
 }
 
 void TestSimModule::optionCodeAndNodeAddress()
