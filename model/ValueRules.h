@@ -1,0 +1,25 @@
+#pragma once
+
+// What the values of a configuration may be, as the module and its editors know them: the input
+// types of each kind, the filter time constant as text. Plain checks, no windows, no messages.
+
+#include <QString>
+
+#include <cstdint>
+
+// The code is an input type of the kind (UT5, K6 or UT8). The K6 kind also takes 0, which it
+// holds for a channel whose type was never read and shows as the first resistance thermometer.
+// Kinds without input types have no codes.
+bool IsTypeCodeOfKind(int kind, int16_t code);
+
+// The code is an input type of any analog kind (or 0): what a channel the kind does not use may
+// still hold from a configuration of another kind.
+bool IsAnyTypeCode(int16_t code);
+
+// A plain non-negative decimal number: digits with at most one decimal point ("." or ","), at
+// least one digit; no sign, no exponent, no spaces.
+bool IsPlainDecimalText(const QString &text);
+
+// A filter time constant as the module takes it: a plain decimal number of at most 6 characters
+// ("1.0", "0,5", "12.25"). Empty is not a time constant.
+bool IsFilterTimeText(const QString &text);
