@@ -3,8 +3,12 @@
 #include "app/Resources.h"
 #include "link/Communication.h"
 #include "link/TxtBus.h"
+#include "model/Catalogue.h"
+#include "model/ValueRules.h"
+#include "settings/ModbusChoices.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 namespace {
@@ -28,6 +32,37 @@ enum FieldName {
     NameLineNoise = 4418,
     NameAlarm = 4419,
 };
+
+enum Message {
+    TextTooLarge = 4407,
+    TextValueOfKind = 4408,
+    TextValueNoKind = 4409,
+};
+
+QString fieldName(const ConfigField &field)
+{
+    static constexpr int names[] = {NameKind,    NameTypeCode, NameCjcSwitch, NameModbus,
+                                    NameCjmTemp, NameCjmVolt,  NameBurnout,   NameFilter,
+                                    NameLineNoise, NameAlarm};
+    return fieldName(names[field.sort], field.index);
+}
+
+QString tooLarge(qint64 size)
+{
+    return LoadResString(TextTooLarge).arg(size).arg(MaxConfigFileSize / 1024);
+}
+
+// The cold-junction sensor's limits as its editor states them. A value equal to a limit is
+// refused there but harmless in a file, so the limits themselves are let through.
+bool cjmValue(const QString &text, double min, double max)
+{
+    if (text.isEmpty())
+        return true; // never written to a module
+    if (!IsPlainDecimalText(text))
+        return false;
+    const double value = ToDecimalPoint(text).toDouble();
+    return value >= min && value <= max;
+}
 
 QByteArray quoted(const QString &text)
 {
@@ -216,6 +251,62 @@ private:
 
 } // namespace
 
+int ConfigField::ordinal() const
+{
+    // Model kind, 16 x (type code, switch), 5 Modbus positions, then one field each.
+    switch (sort) {
+    case Kind:
+        return 0;
+    case TypeCode:
+        return 1 + 2 * (index - 1);
+    case CjcSwitch:
+        return 2 + 2 * (index - 1);
+    case Modbus:
+        return 1 + 2 * MaxChannel + index;
+    default:
+        return 1 + 2 * MaxChannel + 5 + (int(sort) - int(CjmTemp));
+    }
+}
+
+std::optional<ConfigField> FindValueOutsideKind(const ConfigSnapshot &c)
+{
+    const int kind = c.kind.value_or(KindNone);
+    if (kind < KindNone || kind > KindUt8)
+        return ConfigField{ConfigField::Kind};
+    const bool analog = c.hasModuleSettings();
+    const int channels = analog ? ChannelCount(kind) : 0;
+    for (int ch = 1; ch <= MaxChannel; ++ch) {
+        const int16_t code = c.typeCode[std::size_t(ch)];
+        // A channel the kind does not use keeps what a configuration of another kind left there.
+        if (ch <= channels ? !IsTypeCodeOfKind(kind, code) : !IsAnyTypeCode(code))
+            return ConfigField{ConfigField::TypeCode, ch};
+        const int16_t cjc = c.cjcSwitch[std::size_t(ch)];
+        if (cjc != 0 && cjc != 1)
+            return ConfigField{ConfigField::CjcSwitch, ch};
+    }
+    for (int i = 0; i < int(c.modbus.size()); ++i) {
+        const int16_t position = c.modbus[std::size_t(i)];
+        if (position < 0 || position >= ModbusChoices(i, kind == KindUt8).size())
+            return ConfigField{ConfigField::Modbus, i};
+    }
+    if (!cjmValue(c.cjmTemp, 0.0, 100.0))
+        return ConfigField{ConfigField::CjmTemp};
+    if (!cjmValue(c.cjmVolt, 0.4, 0.7))
+        return ConfigField{ConfigField::CjmVolt};
+    if (!analog)
+        return std::nullopt; // the module settings are not in the file
+    if (c.burnout < 0 || c.burnout > 2)
+        return ConfigField{ConfigField::Burnout};
+    // Empty until a module or the editor gives one.
+    if (!c.filter.isEmpty() && !IsFilterTimeText(c.filter))
+        return ConfigField{ConfigField::Filter};
+    if (c.lineNoise && (*c.lineNoise < 0 || *c.lineNoise > 2))
+        return ConfigField{ConfigField::LineNoise};
+    if (c.alarm != 0 && c.alarm != 1)
+        return ConfigField{ConfigField::Alarm};
+    return std::nullopt;
+}
+
 bool ConfigSnapshot::hasModuleSettings() const
 {
     const int k = kind.value_or(KindNone);
@@ -293,6 +384,11 @@ std::optional<QByteArray> FormatConfigFile(const ConfigSnapshot &c, QString *err
 
 std::optional<ConfigSnapshot> ParseConfigFile(const QByteArray &bytes, QString *error)
 {
+    if (bytes.size() > MaxConfigFileSize) {
+        if (error)
+            *error = tooLarge(bytes.size());
+        return std::nullopt;
+    }
     QList<Field> fields;
     if (!splitFields(bytes, fields, error))
         return std::nullopt;
@@ -328,6 +424,21 @@ std::optional<ConfigSnapshot> ParseConfigFile(const QByteArray &bytes, QString *
             !read.whole(c.alarm, fieldName(NameAlarm)))
             return std::nullopt;
     }
+    if (const std::optional<ConfigField> bad = FindValueOutsideKind(c)) {
+        if (error) {
+            // Every value read took one field, in the order of ConfigField::ordinal.
+            const Field &field = fields[bad->ordinal()];
+            const std::string_view family = KindFamily(c.kind.value_or(KindNone));
+            const QString value = QString::fromLatin1(field.text);
+            *error = family.empty()
+                         ? LoadResString(TextValueNoKind).arg(field.line).arg(fieldName(*bad), value)
+                         : LoadResString(TextValueOfKind)
+                               .arg(field.line)
+                               .arg(fieldName(*bad), value,
+                                    QString::fromLatin1(family.data(), qsizetype(family.size())));
+        }
+        return std::nullopt;
+    }
     return c;
 }
 
@@ -339,7 +450,14 @@ std::optional<ConfigSnapshot> LoadConfigFile(const QString &name, QString *error
             *error = file.errorString();
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    // The size is known for a plain file; for anything else no more than one byte above the
+    // limit is read.
+    if (QFileInfo(file).isFile() && file.size() > MaxConfigFileSize) {
+        if (error)
+            *error = tooLarge(file.size());
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.read(MaxConfigFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
         if (error)
             *error = file.errorString();

@@ -14,13 +14,16 @@
 //                          (empty when never set), alarm output
 //
 // Reading takes the fields in order however they are spread over the lines. A file is read and
-// checked whole before anything of it is used, so a file that does not read changes nothing.
+// checked whole before anything of it is used, so a file that does not read changes nothing: one
+// larger than MaxConfigFileSize, one that ends early or holds a field of the wrong form, and one
+// with a value its kind does not have (FindValueOutsideKind).
 
 #include "model/Globals.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 struct ConfigSnapshot
@@ -41,6 +44,44 @@ struct ConfigSnapshot
     bool operator==(const ConfigSnapshot &) const = default;
 };
 
+// A configuration file is under a kilobyte; anything above this is some other file, refused
+// before it is read.
+inline constexpr qint64 MaxConfigFileSize = 64 * 1024;
+
+// One stored value of a configuration, named as the file holds it.
+struct ConfigField
+{
+    enum Sort : uint8_t
+    {
+        Kind,
+        TypeCode,  // per channel 1..16
+        CjcSwitch, // per channel 1..16
+        Modbus,    // per position 0..4
+        CjmTemp,
+        CjmVolt,
+        Burnout,
+        Filter,
+        LineNoise,
+        Alarm,
+    };
+    Sort sort = Kind;
+    int index = 0; // the channel or the Modbus position; 0 for the others
+
+    // The field's place among the fields of a file, from 0 (the model kind).
+    int ordinal() const;
+    bool operator==(const ConfigField &) const = default;
+};
+
+// The first value, in the order of the file, that the configuration's kind does not have: a type
+// code that is not one of the kind's input types (on a channel the kind does not use, one of any
+// analog kind), a cold-junction switch other than 0 and 1, a Modbus setting that is no position of
+// its list (the baud rate 57600 only for the UT8 kind), cold-junction sensor values outside the
+// sensor's limits, and for the analog kinds a burnout type other than 0 to 2, a filter time
+// constant that is not a plain decimal number (IsFilterTimeText), a line noise filter other than
+// 0 to 2 and an alarm output other than 0 and 1. The texts may be empty (never set); so may the
+// line noise filter. nullopt when every value is one of the kind's.
+std::optional<ConfigField> FindValueOutsideKind(const ConfigSnapshot &config);
+
 // What the program-wide configuration holds now (the UT8 Modbus set for kind 6).
 ConfigSnapshot CaptureConfig();
 
@@ -51,9 +92,12 @@ void ApplyConfig(const ConfigSnapshot &config);
 // quote, a control or a non-ASCII character).
 std::optional<QByteArray> FormatConfigFile(const ConfigSnapshot &config, QString *error = nullptr);
 
-// A whole file read and checked; nullopt with `error` saying what is wrong.
+// A whole file read and checked (FindValueOutsideKind included); nullopt with `error` saying what
+// is wrong, naming the line and the field.
 std::optional<ConfigSnapshot> ParseConfigFile(const QByteArray &bytes, QString *error = nullptr);
 
 // A whole file read from the disk and checked; nullopt with `error` saying why (the system's
-// reason when the file cannot be read, the reader's when its content is wrong). Tells no one.
+// reason when the file cannot be read, its size when it is larger than MaxConfigFileSize, the
+// reader's when its content is wrong). Every command that reads a configuration file reads it
+// here. Tells no one.
 std::optional<ConfigSnapshot> LoadConfigFile(const QString &name, QString *error = nullptr);

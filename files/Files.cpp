@@ -3,19 +3,28 @@
 #include "app/Forms.h"
 #include "app/Modal.h"
 #include "app/MsgBox.h"
+#include "app/Resources.h"
 #include "app/frmMain.h"
 #include "files/ConfigFile.h"
 #include "model/Globals.h"
 #include "panels/PanelOfKind.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace {
 
 const QString FileReadTitle = QStringLiteral("File Read");
 const QString OpenErrorTitle = QStringLiteral("Open Error");
+
+enum Text {
+    TextFileNotRead = 4420,
+};
 
 // "Description|pattern|..." as the dialog's name filters. "*.*" means every file, also one
 // without a dot in its name.
@@ -40,40 +49,58 @@ QStringList nameFilters(const QString &filterText)
 
 } // namespace
 
+QString FileDialogFolder()
+{
+    if (!G.LastFileChosen.isEmpty()) {
+        const QDir folder = QFileInfo(G.LastFileChosen).absoluteDir();
+        if (folder.exists())
+            return folder.absolutePath();
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+
 QString AskFileName(const QString &title, QFileDialog::AcceptMode mode)
 {
-    QFileDialog &dialog = dlgFile();
-    dialog.setWindowTitle(title);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    // A dialog of its own each time: one kept from the last use would bring back whatever its
+    // name field and folder held then.
+    QPointer<QFileDialog> dialog = new QFileDialog(&Forms::get<frmMain>());
+    dialog->setObjectName(QStringLiteral("dlgFile"));
+    // The toolkit's own dialog, the same on every desktop (and answerable in tests).
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setWindowTitle(title);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(QFileDialog::AnyFile);
     const QStringList filters = nameFilters(FileFilterText);
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.first()); // filter index 1
-    if (ShowModal(dialog) != QDialog::Accepted)
+    dialog->setNameFilters(filters);
+    dialog->selectNameFilter(filters.first()); // filter index 1
+    const QString folder = FileDialogFolder();
+    dialog->setDirectory(folder);
+    // The last file's name, offered where it is.
+    const QFileInfo last(G.LastFileChosen);
+    if (!G.LastFileChosen.isEmpty() && last.absolutePath() == folder)
+        dialog->selectFile(last.fileName());
+    const bool accepted = ShowModal(*dialog) == QDialog::Accepted;
+    if (!dialog)
+        return {}; // gone with the main window
+    const QStringList chosen = accepted ? dialog->selectedFiles() : QStringList();
+    delete dialog;
+    if (chosen.isEmpty() || chosen.first().isEmpty())
         return {};
-    const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : chosen.first();
+    G.LastFileChosen = chosen.first();
+    return chosen.first();
 }
 
 std::optional<ConfigSnapshot> OpenConfigFile(const QString &name)
 {
     QString error;
     std::optional<ConfigSnapshot> config = LoadConfigFile(name, &error);
-    if (!config)
-        MsgBox(error, MsgIcon::Critical, FileReadTitle);
+    if (!config) {
+        MsgBox(LoadResString(TextFileNotRead).arg(QDir::toNativeSeparators(name)) +
+                   QLatin1Char('\n') + error,
+               MsgIcon::Critical, FileReadTitle);
+    }
     return config;
-}
-
-QFileDialog &dlgFile()
-{
-    frmMain &main = Forms::get<frmMain>();
-    if (auto *dialog = main.findChild<QFileDialog *>(QStringLiteral("dlgFile")))
-        return *dialog;
-    auto *dialog = new QFileDialog(&main);
-    dialog->setObjectName(QStringLiteral("dlgFile"));
-    // The toolkit's own dialog, the same on every desktop (and answerable in tests).
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    return *dialog;
 }
 
 void FileOpen()

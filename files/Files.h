@@ -25,15 +25,19 @@ void FileSave();
 bool FileWrite();
 
 // Reads a whole configuration file (LoadConfigFile), telling the user as Open tells when it does
-// not read.
+// not read: one "File Read" box naming the file and what is wrong.
 std::optional<ConfigSnapshot> OpenConfigFile(const QString &name);
 
-// Asks for a file with the main window's file dialog; the chosen name, or empty when the user
+// Asks for a configuration file with a file dialog of the main window (Open, Save As, Compare with
+// File, Compare Two Files). It starts in FileDialogFolder() with the name of the file last chosen
+// in its name field; the chosen name (then remembered as the last), or empty when the user
 // cancelled.
 QString AskFileName(const QString &title, QFileDialog::AcceptMode mode);
 
-// The file dialog of the main window, made on first use.
-QFileDialog &dlgFile();
+// Where the file dialogs start: the folder of the configuration file last chosen in one of them,
+// else the desktop's documents folder (the home folder when there is none). Never the program's
+// own folder, which is the working folder.
+QString FileDialogFolder();
 
 // The filters as the dialog offers them: description|pattern|description|pattern|...
 inline const QString FileFilterText =

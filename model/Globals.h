@@ -78,6 +78,7 @@ struct Globals
     int16_t CountClipDo = 0;
     QString CountClipPreset;
     QString FilePath;
+    QString LastFileChosen; // the configuration file last chosen in a file dialog, to start there
 
     // --- catalogue and name tables, filled by InitData ---
     std::array<QString, ModelCount + 1> ModelName{};

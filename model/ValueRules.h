@@ -1,15 +1,28 @@
 #pragma once
 
-// What the module takes for a value given as text. Checked where a value enters the program (typed
-// in a window, read from a configuration file), so that nothing the module would refuse reaches a
-// panel, the configuration, a file or the wire.
+// What the values of a configuration may be, as the module and its editors know them: the input
+// types of each kind, the filter time constant as text. Plain checks, no windows, no messages.
 
 #include <QString>
 
-// The filter time constant (item 16), in seconds: digits with at most one decimal point (a ","
-// counts as "."), no sign, no exponent, no blanks, at most FilterTimeMaxChars characters, from 0
-// to FilterTimeMaxSeconds. "1.5", "1,5", "0", ".5", "5." and "100" are taken; "", " 1", "+1",
-// "-1", "1e3", "1.2.3" and "123456" are not.
+#include <cstdint>
+
+// The code is an input type of the kind (UT5, K6 or UT8). The K6 kind also takes 0, which it
+// holds for a channel whose type was never read and shows as the first resistance thermometer.
+// Kinds without input types have no codes.
+bool IsTypeCodeOfKind(int kind, int16_t code);
+
+// The code is an input type of any analog kind (or 0): what a channel the kind does not use may
+// still hold from a configuration of another kind.
+bool IsAnyTypeCode(int16_t code);
+
+// A plain non-negative decimal number: digits with at most one decimal point ("." or ","), at
+// least one digit; no sign, no exponent, no spaces.
+bool IsPlainDecimalText(const QString &text);
+
+// The filter time constant (item 16) as the module takes it, in seconds: a plain decimal number of
+// at most FilterTimeMaxChars characters, from 0 to FilterTimeMaxSeconds. "1.0", "0,5", ".5", "5."
+// and "100" are taken; "", " 1", "+1", "-1", "1e3", "1.2.3" and "123456" are not.
 bool IsFilterTimeText(const QString &text);
 
 inline constexpr int FilterTimeMaxChars = 6;

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -786,6 +787,13 @@ void TestCompare::fileThatDoesNotRead_data()
     QTest::newRow("module, bad line") << true << QByteArray("1\r\n17,x\r\n");
     QTest::newRow("two files, missing file") << false << QByteArray();
     QTest::newRow("two files, too short") << false << QByteArray("6\r\n0,0\r\n");
+    QByteArray ut5 = "1\r\n";
+    for (int ch = 1; ch <= 16; ++ch)
+        ut5 += ch == 5 ? "99,0\r\n" : "17,0\r\n";
+    ut5 += "2\r\n0\r\n1\r\n0\r\n0\r\n\"\",\"\"\r\n0,\"1.0\",,0\r\n";
+    QTest::newRow("module, type code of no kind") << true << ut5;
+    QTest::newRow("two files, larger than 64 KiB")
+        << false << ut5.replace("99,0", "17,0") + QByteArray(64 * 1024, ' ');
 }
 
 // Told as File Open tells it, no exchange with the module, nothing shown or changed.
@@ -811,6 +819,8 @@ void TestCompare::fileThatDoesNotRead()
         main.mnuFileOpen->trigger();
     }
     QCOMPARE(openBoxes.count(), 1);
+    QVERIFY2(openBoxes.boxes().first().prompt.startsWith(QDir::toNativeSeparators(bad)),
+             qPrintable(openBoxes.boxes().first().prompt));
     QCOMPARE(CaptureConfig(), before);
     sim->clearTranscript();
 

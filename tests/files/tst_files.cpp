@@ -3,10 +3,12 @@
 // file on disk) as it was.
 
 #include "app/Forms.h"
+#include "app/Resources.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "files/ConfigFile.h"
 #include "files/Files.h"
+#include "files/frmCompare.h"
 #include "model/Globals.h"
 #include "panels/AnalogPanel.h"
 #include "panels/DiscretePanel.h"
@@ -17,8 +19,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +54,25 @@ void answerFileDialog(ModalAnswerer &answers, const QString &name, const QString
     });
 }
 
+// Answers the next file dialog, noting where it started: "title|folder|name field". Then chooses
+// `name` (a full path) or cancels when it is empty.
+void noteFileDialog(ModalAnswerer &answers, QStringList &starts, const QString &name)
+{
+    answers.expect<QFileDialog>([&starts, name](QFileDialog &dialog) {
+        const auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        starts << dialog.windowTitle() + '|' + dialog.directory().absolutePath() + '|' +
+                      (edit ? edit->text() : QStringLiteral("<no name field>"));
+        if (name.isEmpty()) {
+            dialog.reject();
+            return;
+        }
+        dialog.selectFile(name);
+        if (auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            field->setText(QFileInfo(name).fileName()); // as typed: selectFile leaves a focused field
+        static_cast<QDialog &>(dialog).done(QDialog::Accepted);
+    });
+}
+
 QByteArray readAll(const QString &name)
 {
     QFile file(name);
@@ -69,7 +94,7 @@ ConfigSnapshot ut5Config()
         c.typeCode[std::size_t(ch)] = int16_t(ch <= 7 ? ch - 1 : ch + 9);
         c.cjcSwitch[std::size_t(ch)] = int16_t(ch > 7 ? 1 : 0);
     }
-    c.modbus = {3, 2, 1, 1, 1};
+    c.modbus = {1, 0, 2, 1, 1};
     c.cjmTemp = QStringLiteral("24.000");
     c.cjmVolt = QStringLiteral("0.600");
     c.burnout = 2;
@@ -91,6 +116,8 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
+    // The windows of the last test go before the program ends, as Exit unloads them.
+    void cleanupTestCase() { Forms::unloadAll(); }
 
     void saveAsAndOpenOffline();
     void cancellingOpenKeepsPanelReload();
@@ -102,6 +129,7 @@ private slots:
     void saveFailuresKeepTheOldFile_data();
     void saveFailuresKeepTheOldFile();
     void saveWithoutAFileDoesNothing();
+    void fileDialogsStartWhereTheLastFileWas();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -187,9 +215,17 @@ void TestFiles::openFailuresChangeNothing_data()
     QTest::newRow("missing file") << QByteArray("<none>") << "";
     QTest::newRow("too short") << good.left(good.size() / 2) << "ends too early";
     QTest::newRow("a field that does not convert")
-        << QByteArray(good).replace("\r\n3\r\n", "\r\nx\r\n") << "not a whole number";
+        << QByteArray(good).replace("\r\n2\r\n", "\r\nx\r\n") << "not a whole number";
     QTest::newRow("control character in a text")
         << QByteArray(good).replace("2.5", "2\x07" "5") << "not plain text";
+    QTest::newRow("a type code the kind does not have")
+        << QByteArray(good).replace("1\r\n0,0\r\n", "1\r\n99,0\r\n")
+        << "Line 2: the type code of channel 1 cannot be \"99\" for the UT5 kind.";
+    QTest::newRow("a filter time constant that is no number")
+        << QByteArray(good).replace("\"2.5\"", "\"2.5e3\"")
+        << "Line 24: the filter time constant cannot be \"2.5e3\"";
+    QTest::newRow("larger than 64 KiB") << good + QByteArray(64 * 1024 - good.size() + 1, '\n')
+                                        << "65537 bytes";
 }
 
 // Only a complete, valid file changes the configuration.
@@ -217,7 +253,8 @@ void TestFiles::openFailuresChangeNothing()
     QCOMPARE(boxes.boxes()[0].title, QStringLiteral("File Read"));
     QCOMPARE(boxes.boxes()[0].icon, MsgIcon::Critical);
     QVERIFY2(boxes.boxes()[0].prompt.contains(says), qPrintable(boxes.boxes()[0].prompt));
-    QVERIFY(!boxes.boxes()[0].prompt.isEmpty());
+    QVERIFY2(boxes.boxes()[0].prompt.startsWith(QDir::toNativeSeparators(name) + " could not be read.\n"),
+             qPrintable(boxes.boxes()[0].prompt));
     QCOMPARE(CaptureConfig(), before);
     QCOMPARE(G.FilePath, filePath); // a later Save still goes to the file it went to
     QVERIFY(!Forms::get<frmUt8>().isHidden());
@@ -313,6 +350,77 @@ void TestFiles::saveWithoutAFileDoesNothing()
     QVERIFY(boxes.boxes().isEmpty());
     QVERIFY(answers.shown().isEmpty());
     QVERIFY(QDir(m_dir->path()).isEmpty());
+}
+
+// Open, Save As, Compare with File and Compare Two Files start in the folder of the configuration
+// file last chosen in any of them, with its name in the name field; before any, in the documents
+// folder with the name field empty. Never in the working folder, which is the program's own.
+void TestFiles::fileDialogsStartWhereTheLastFileWas()
+{
+    QDir root(m_dir->path());
+    for (const char *folder : {"program", "Documents", "config", "a", "b"})
+        QVERIFY(root.mkpath(QLatin1String(folder)));
+    // The desktop's documents folder, as the desktop names it.
+    const QString documents = path(QStringLiteral("Documents"));
+    QVERIFY(writeAll(path(QStringLiteral("config/user-dirs.dirs")),
+                     "XDG_DOCUMENTS_DIR=\"" + documents.toLocal8Bit() + "\"\n"));
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString oldCurrent = QDir::currentPath();
+    qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toLocal8Bit());
+    QDir::setCurrent(path(QStringLiteral("program")));
+    auto restore = qScopeGuard([&] {
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        QDir::setCurrent(oldCurrent);
+    });
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
+
+    const QString plant = path(QStringLiteral("a/plant.vq7"));
+    const QString huge = path(QStringLiteral("b/huge.vq7"));
+    QVERIFY(writeAll(plant, *FormatConfigFile(ut5Config())));
+    QVERIFY(writeAll(huge, *FormatConfigFile(ut5Config())));
+    const QString a = path(QStringLiteral("a"));
+    const QString b = path(QStringLiteral("b"));
+    frmMain &main = Forms::get<frmMain>();
+
+    QStringList starts;
+    ModalAnswerer answers;
+    MsgRecorder boxes;
+    noteFileDialog(answers, starts, plant);
+    main.mnuFileOpen->trigger();
+    noteFileDialog(answers, starts, QString());
+    main.mnuFileSaveAs->trigger();
+    noteFileDialog(answers, starts, huge);
+    noteFileDialog(answers, starts, QString());
+    CompareTwoFiles();
+    noteFileDialog(answers, starts, QString());
+    CompareWithFile(); // asks for the file before it talks to the module
+    noteFileDialog(answers, starts, QString());
+    main.mnuFileOpen->trigger();
+    // The folder is gone: the documents folder again, with no name to offer.
+    QVERIFY(QDir(b).removeRecursively());
+    noteFileDialog(answers, starts, QString());
+    main.button(QStringLiteral("Open"))->trigger();
+
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
+    QCOMPARE(answers.pending(), 0);
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.prompts().join(" / ")));
+    const QString first = LoadResString(4764);
+    const QString second = LoadResString(4765);
+    const QString moduleFile = LoadResString(4763);
+    const QStringList expected{
+        "Open|" + documents + "|",
+        "SaveAs|" + a + "|plant.vq7",
+        first + '|' + a + "|plant.vq7",
+        second + '|' + b + "|huge.vq7",
+        moduleFile + '|' + b + "|huge.vq7",
+        "Open|" + b + "|huge.vq7",
+        "Open|" + documents + "|",
+    };
+    QCOMPARE(starts, expected);
+    QCOMPARE(G.FilePath, plant); // Open and Save As only
 }
 
 QTEST_MAIN(TestFiles)
