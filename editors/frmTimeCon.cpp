@@ -73,9 +73,18 @@ bool frmTimeCon::acceptable(const QString &text)
     return false;
 }
 
+bool frmTimeCon::keepsConfiguration() const
+{
+    return txtFilter->text() == m_openingText && IsFilterTimeText(G.FilterConst);
+}
+
 bool frmTimeCon::commit()
 {
     const QString text = txtFilter->text();
+    // The caption left as it opened stands for the configuration's own value, which the panel may
+    // show in a longer form than the module takes (a file's 100 as 100.000): that value is kept.
+    if (keepsConfiguration())
+        return true;
     if (!acceptable(text))
         return false;
     // The panel shows the text as typed; the configuration keeps it with "." as decimal point.
@@ -98,7 +107,7 @@ void frmTimeCon::cmdDownload_Click()
 {
     // Refused before the confirmation; an empty text is refused too, since a data command without
     // a value would read the item instead of writing it.
-    if (!acceptable(txtFilter->text()))
+    if (!keepsConfiguration() && !acceptable(txtFilter->text()))
         return;
     frmDialog::Dialog(QStringLiteral("Starting download for Filter Time Const."));
     if (!G.DialogOk)

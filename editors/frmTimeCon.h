@@ -37,6 +37,9 @@ private:
     // Refuses text the module cannot take; otherwise puts it into the panel's caption and
     // FilterConst. False when refused (nothing is stored then).
     bool commit();
+    // The text is the caption as it opened and the configuration holds a value the module takes:
+    // that value stands, whatever form the panel shows it in.
+    bool keepsConfiguration() const;
     bool download();
 
     QString m_openingText; // the panel's caption as the window opened

@@ -56,6 +56,7 @@ private slots:
     void filterExit_data();
     void filterExit();
     void filterExitLeavesAnUntouchedText();
+    void filterDownloadOfAnUntouchedText();
     void filterTexts_data();
     void filterTexts();
     void filterDownload_data();
@@ -265,6 +266,28 @@ void TestSettingEditors::filterExitLeavesAnUntouchedText()
     QCOMPARE(PanelOf(KindUt5).lblFilter->text(), QStringLiteral("100.000"));
     QCOMPARE(G.FilterConst, QStringLiteral("100"));
     QVERIFY(module->transcript().isEmpty());
+}
+
+// Download of that untouched caption writes the configuration's value, which the module takes.
+void TestSettingEditors::filterDownloadOfAnUntouchedText()
+{
+    auto module = ConnectTo(QStringLiteral("VQ7_UT5"));
+    QVERIFY(G.LinkUp);
+    PanelOf(KindUt5).lblFilter->setText(QStringLiteral("100.000"));
+    G.FilterConst = QStringLiteral("100");
+    ModalAnswerer answers;
+    MsgRecorder recorder;
+    WithWindow<frmTimeCon>(answers, [](frmTimeCon &w) {
+        w.cmdDownload->click();
+        w.cmdExit->click();
+    });
+    Confirm(answers, true);
+    Forms::get<frmMain>().mnuConfigFilter->trigger();
+
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
+    QCOMPARE(Boxes(recorder), QStringList{});
+    QCOMPARE(Commands(*module), (QStringList{"G01", "I16", "D100"}));
+    QCOMPARE(G.FilterConst, QStringLiteral("100"));
 }
 
 void TestSettingEditors::filterTexts_data()
