@@ -7,6 +7,7 @@
 #include "link/ItemMap.h"
 #include "link/LinkObserver.h"
 #include "link/LinkRecovery.h"
+#include "link/LinkStatus.h"
 #include "link/ModuleCommand.h"
 #include "link/PortNames.h"
 #include "link/QtSerialPort.h"
@@ -35,6 +36,7 @@ struct LinkState
     bool waiting = false;      // an exchange waits for its reply
     bool lossReported = false; // the loss of the open port has been told
     quint64 discarded = 0;     // bytes thrown away because they came before their command
+    ConnectAttempt *attempt = nullptr; // the Connect bringing a module in, if one runs
 };
 
 LinkState &link()
@@ -44,11 +46,24 @@ LinkState &link()
 }
 
 // Shows the link failure box (the port's own description, or resource 3000) and puts the commands
-// back to idle.
-void linkFailed(const QString &prompt)
+// back to idle. A Connect keeps the failure for its own box and puts the commands back itself.
+void linkFailed(const QString &prompt,
+                ConnectAttempt::Failure failure = ConnectAttempt::Failure::NoPort)
 {
+    if (link().attempt) {
+        link().attempt->noteFailure(failure, prompt);
+        if (link().attempt->Quiet())
+            return;
+    }
     MsgBox(prompt, MsgIcon::Exclamation, LoadResString(3001));
     frmLoading::Stopping();
+}
+
+// After the port was lost only a Connect may reach the module again: nothing is sent on behalf of a
+// window that stayed open meanwhile.
+bool lostWithoutConnect()
+{
+    return LinkStatus::Instance().IsLost() && !link().attempt;
 }
 
 void tellEvent(LinkRecord::Kind kind, const QString &text)
@@ -134,6 +149,7 @@ void portLost(const SerialPort &port)
     if (link().lossReported)
         return;
     link().lossReported = true;
+    LinkStatus::Instance().NoteLost();
     const int portNumber = G.PortNumber.value_or(port.commPort());
     tellEvent(LinkRecord::Kind::Lost, port.errorString());
     MsgBox(LoadResString(4501).arg(port.errorString()), MsgIcon::Critical, SendReceiveTitle);
@@ -148,7 +164,7 @@ QString exchangeFailed(const SerialPort *port, const QString &description)
 {
     if (port && port->lost() && !link().lossReported)
         portLost(*port);
-    else
+    else if (!LinkFailuresQuiet())
         MsgBox(description, MsgIcon::Critical, SendReceiveTitle);
     G.TimeoutFlag = true;
     return {};
@@ -169,6 +185,7 @@ CommHost::CommHost()
     : m_port(factorySlot() ? factorySlot()() : std::make_unique<QtSerialPort>())
 {
     link().lossReported = false;
+    LinkStatus::Instance().Reset();
     m_timer.setTimerType(Qt::PreciseTimer); // a coarse timer fires up to 5 % early
     m_timer.setInterval(ReplyTimeoutMs);
     m_timer.setSingleShot(false);
@@ -217,6 +234,11 @@ void CommOpen()
     }
     SerialPort &port = G.CommForm->MSComm1();
     if (!G.LinkUp) {
+        if (lostWithoutConnect()) {
+            // Not even the port dialog: the module comes back through Connect (or Reconnect).
+            MsgBox(LoadResString(4853), MsgIcon::Exclamation, LoadResString(3001));
+            return;
+        }
         // After a lost link whose device is back, the same port is taken without asking.
         const auto back = LinkRecovery::Instance().portBack();
         if (back) {
@@ -237,7 +259,35 @@ void CommOpen()
     QString reply;
     G.LinkUp = GroupCommand(Group::Items, reply);
     if (!G.LinkUp && !ModuleCommand::Cancelled())
-        linkFailed(LoadResString(3000));
+        linkFailed(LoadResString(3000), ConnectAttempt::Failure::NoAnswer);
+}
+
+ConnectAttempt::ConnectAttempt()
+{
+    if (!link().attempt)
+        link().attempt = this;
+}
+
+ConnectAttempt::~ConnectAttempt()
+{
+    if (link().attempt != this)
+        return;
+    link().attempt = nullptr;
+    if (G.LinkUp)
+        LinkStatus::Instance().NoteUpAgain();
+}
+
+void ConnectAttempt::noteFailure(Failure failure, const QString &text)
+{
+    if (m_failure != Failure::None)
+        return; // the first failure is the reason
+    m_failure = failure;
+    m_failureText = text;
+}
+
+bool LinkFailuresQuiet()
+{
+    return link().attempt && link().attempt->Quiet();
 }
 
 void CommClose()
@@ -271,6 +321,12 @@ QString SendReceive(const QString &command)
     const QByteArray bytes = command.toLatin1();
     ExchangeRecorder record(bytes);
     if (ModuleCommand::Cancelled()) {
+        G.TimeoutFlag = true;
+        return {};
+    }
+    if (lostWithoutConnect()) {
+        // No bytes on the wire; the caller's reply check rejects the exchange.
+        record.finish({}, LinkRecord::NotSent, LoadResString(4853));
         G.TimeoutFlag = true;
         return {};
     }
@@ -362,7 +418,7 @@ QString SendReceive(const QString &command)
     }
     link().waiting = false;
     record.finish(reply, timedOut ? quint16(LinkRecord::TimedOut) : quint16(0));
-    if (timedOut)
+    if (timedOut && !LinkFailuresQuiet())
         MsgBox(QStringLiteral("Timeout"), MsgIcon::Critical, SendReceiveTitle);
     timer.stop();
     return QString::fromLatin1(reply);

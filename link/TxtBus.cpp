@@ -80,8 +80,9 @@ bool GroupCommand(int16_t group, QString &reply)
         if (ReplyCheck(reply) && reply == QLatin1String("enter item"))
             return true;
     }
-    MsgBox(QStringLiteral("Out=") + command + CRLF + QStringLiteral("In =") + VisibleText(reply),
-           MsgIcon::Exclamation, QStringLiteral("Group Command Error"));
+    if (!LinkFailuresQuiet())
+        MsgBox(QStringLiteral("Out=") + command + CRLF + QStringLiteral("In =") + VisibleText(reply),
+               MsgIcon::Exclamation, QStringLiteral("Group Command Error"));
     return false;
 }
 
@@ -126,13 +127,18 @@ bool ParameterWrite(int16_t item, const QString &value, QString &reply)
     reply = SendReceive(command);
     if (!ReplyCheck(reply))
         return false;
-    if (reply == QLatin1String("illegal OPE") || reply == QLatin1String("invalid data")) {
+    if (IsRefusal(reply)) {
         MsgBox(QStringLiteral("invalid data ") + command + CRLF + QStringLiteral("at item ") +
                    QString::number(item),
                MsgIcon::Critical, QStringLiteral("Parameter Write"));
         return false;
     }
     return true;
+}
+
+bool IsRefusal(const QString &payload)
+{
+    return payload == QLatin1String("illegal OPE") || payload == QLatin1String("invalid data");
 }
 
 std::optional<int16_t> WholeNumber(const QString &payload)
