@@ -57,8 +57,7 @@ bool ReadIdentityRow(int row)
     frmMain &main = Forms::get<frmMain>();
     static const int captions[] = {0, 2002, 2003, 2004, 2005, 2006, 2007};
     QString payload;
-    // A refused read gives no identity: "illegal OPE" is no hardware version.
-    if (!DataRead(int16_t(Item::ModelName + row - 1), 0, payload) || IsRefusal(payload))
+    if (!DataRead(int16_t(Item::ModelName + row - 1), 0, payload))
         return false;
     main.lblTitle(row)->setText(LoadResString(captions[row]));
     main.lblData(row)->setText(payload);

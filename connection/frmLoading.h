@@ -39,7 +39,7 @@ bool ReadIdentityRow(int row);
 
 // Reads the identity rows the kind has, identifies the model (CurModelKind) and, for the UT8
 // kind, reads its option code into the UT8 options: the part of Connecting before the panel is
-// shown. False when a read fails (a refusal included) or the model name is not in the catalogue;
+// shown. False when a read fails or the model name is not in the catalogue;
 // `why`, when given, then says which, for the user.
 bool ReadIdentity(QString *why = nullptr);
 

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -37,6 +38,7 @@ struct LinkState
     bool lossReported = false; // the loss of the open port has been told
     quint64 discarded = 0;     // bytes thrown away because they came before their command
     ConnectAttempt *attempt = nullptr; // the Connect bringing a module in, if one runs
+    QByteArray late;                   // a late reply taken off the line, not yet counted
 };
 
 LinkState &link()
@@ -290,6 +292,29 @@ bool LinkFailuresQuiet()
     return link().attempt && link().attempt->Quiet();
 }
 
+void AwaitLateReply()
+{
+    if (!G.CommForm || ModuleCommand::Cancelled())
+        return;
+    SerialPort &port = G.CommForm->MSComm1();
+    const QTimer &timer = G.CommForm->Timer1();
+    bool expired = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadline, &QTimer::timeout, [&expired] { expired = true; });
+    deadline.start(timer.interval() > 0 ? timer.interval() : ReplyTimeoutMs);
+    while (!expired && port.isOpen() && !ModuleCommand::Cancelled()) {
+        processEventsOnce(port);
+        if (port.inBufferCount() == 0)
+            continue;
+        const QByteArray chunk = port.input();
+        link().late += chunk;
+        if (chunk.endsWith('\r'))
+            return;
+    }
+}
+
 void CommClose()
 {
     if (G.CommForm) {
@@ -304,6 +329,7 @@ void CommClose()
     G.PortNumber.reset();
     G.LinkUp = false;
     G.TimeoutFlag = false;
+    link().late.clear();
 }
 
 bool IsPlainText(const QString &text)
@@ -354,8 +380,10 @@ QString SendReceive(const QString &command)
 
     // Characters waiting now came before this command (a reply that arrived after its time-out):
     // they are never taken as its reply.
-    if (port.inBufferCount() > 0) {
-        const QByteArray stale = port.input();
+    QByteArray stale = std::exchange(link().late, {});
+    if (port.inBufferCount() > 0)
+        stale += port.input();
+    if (!stale.isEmpty()) {
         link().discarded += quint64(stale.size());
         record.discarded(stale);
     }

@@ -85,6 +85,12 @@ private:
 // True while a ConnectAttempt keeps the link's failures to itself.
 bool LinkFailuresQuiet();
 
+// After a time-out that no box followed: waits up to one reply time-out for the module's late
+// reply and keeps it from the next exchange (which counts it among the bytes it discards), as
+// the time the user takes to read the time-out box otherwise allows. Ends at once when the reply
+// has come.
+void AwaitLateReply();
+
 // One exchange: writes the command and collects the reply until a chunk ends with CR or the reply
 // time-out passes. Returns the raw reply; empty after a port failure (TimeoutFlag is then set).
 // Characters that arrived before the command are discarded, and an exchange asked for while

@@ -77,8 +77,13 @@ bool GroupCommand(int16_t group, QString &reply)
         if (attempt > 0)
             NoteRetry();
         reply = SendReceive(command);
+        const bool unfinished = !reply.endsWith(CR); // timed out: a late reply may follow
         if (ReplyCheck(reply) && reply == QLatin1String("enter item"))
             return true;
+        // Without a box to read, the next try would go out at once and take the late reply to
+        // this one as its own.
+        if (unfinished && attempt < 2 && LinkFailuresQuiet())
+            AwaitLateReply();
     }
     if (!LinkFailuresQuiet())
         MsgBox(QStringLiteral("Out=") + command + CRLF + QStringLiteral("In =") + VisibleText(reply),
@@ -127,18 +132,13 @@ bool ParameterWrite(int16_t item, const QString &value, QString &reply)
     reply = SendReceive(command);
     if (!ReplyCheck(reply))
         return false;
-    if (IsRefusal(reply)) {
+    if (reply == QLatin1String("illegal OPE") || reply == QLatin1String("invalid data")) {
         MsgBox(QStringLiteral("invalid data ") + command + CRLF + QStringLiteral("at item ") +
                    QString::number(item),
                MsgIcon::Critical, QStringLiteral("Parameter Write"));
         return false;
     }
     return true;
-}
-
-bool IsRefusal(const QString &payload)
-{
-    return payload == QLatin1String("illegal OPE") || payload == QLatin1String("invalid data");
 }
 
 std::optional<int16_t> WholeNumber(const QString &payload)

@@ -33,8 +33,5 @@ bool DataRead(int16_t item, int16_t channel, QString &reply);
 // a character the module cannot take (nothing is sent then).
 bool ParameterWrite(int16_t item, const QString &value, QString &reply);
 
-// The module's answer to a command it will not carry out ("illegal OPE", "invalid data").
-bool IsRefusal(const QString &payload);
-
 // A payload as a 16-bit decimal whole number; nullopt when it is not one.
 std::optional<int16_t> WholeNumber(const QString &payload);

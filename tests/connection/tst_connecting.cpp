@@ -431,8 +431,10 @@ void TestConnecting::failedConnectPutsCommandsBack_data()
         unread.arg("Hardware Version"));
     row("identity read garbled", "VQ7_UT5", "garble 92", false, "Monitoring", MsgIcon::Critical,
         unread.arg("Firmware Version"));
-    row("identity read refused", "VQ7_UT5", "refuse 93", false, "Monitoring", MsgIcon::Critical,
-        unread.arg("Serial Number"));
+    row("model name read refused", "VQ7_UT5", "refuse 90", false, "Monitoring",
+        MsgIcon::Critical,
+        "Upload Incomplete\n\nThe module on COM1 calls itself \"illegal OPE\", which is not a "
+        "model this program knows.");
     row("calibration date silent", "VQ7_K6", "silence 95", false, "Monitoring",
         MsgIcon::Critical, unread.arg("Calibration Date"));
     row("model not in catalogue", "VQ7_K6", "model VQ9_K6", false, "Monitoring",
