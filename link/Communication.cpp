@@ -353,8 +353,7 @@ QString SendReceive(const QString &command)
     if (lostWithoutConnect()) {
         // No bytes on the wire; the caller's reply check rejects the exchange.
         record.finish({}, LinkRecord::NotSent, LoadResString(4853));
-        G.TimeoutFlag = true;
-        return {};
+        return exchangeFailed(nullptr, LoadResString(4853));
     }
     if (!G.CommForm) {
         record.finish({}, LinkRecord::NotSent, PortNotOpenText);

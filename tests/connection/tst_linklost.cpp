@@ -242,9 +242,10 @@ void TestLinkLost::linkRefusesToSendWhileLost()
     QVERIFY(!DataRead(90, 0, reply));
     QVERIFY(answers.shown().isEmpty());
     QCOMPARE(module->commandsText(), QString());
-    QCOMPARE(boxes.prompts(),
-             QStringList{"The connection to the module was lost. Connect again (or Reconnect) "
-                         "before anything is sent to it."});
+    // CommOpen says so, and so does each transaction that tries nonetheless.
+    const QString lost = QStringLiteral("The connection to the module was lost. Connect again (or "
+                                        "Reconnect) before anything is sent to it.");
+    QCOMPARE(boxes.prompts(), (QStringList{lost, lost, lost}));
 
     {
         ConnectAttempt attempt;
