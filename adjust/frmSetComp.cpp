@@ -132,6 +132,7 @@ frmSetComp::frmSetComp() : AdjustWindow(QStringLiteral("frmSetComp"))
     connect(cmd0, &QPushButton::clicked, this, &frmSetComp::cmd0_Click);
     connect(cmd100, &QPushButton::clicked, this, &frmSetComp::cmd100_Click);
     connect(cmdReset, &QPushButton::clicked, this, &frmSetComp::cmdReset_Click);
+    SetTalkingButtons({cmd0, cmd100, cmdReset});
     connect(cmdExit, &QPushButton::clicked, this, &frmSetComp::cmdExit_Click);
 }
 

@@ -99,6 +99,7 @@ frmSetZeroSpan::frmSetZeroSpan() : AdjustWindow(QStringLiteral("frmSetZeroSpan")
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmSetZeroSpan::cmdOK_Click);
+    SetTalkingButtons({cmdOK});
     connect(cmdExit, &QPushButton::clicked, this, &frmSetZeroSpan::cmdExit_Click);
 }
 

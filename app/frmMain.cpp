@@ -441,6 +441,20 @@ void SetMenuStates(frmMain &main, std::initializer_list<MenuState> states)
         (main.*state.menu)->setEnabled(state.enabled);
 }
 
+CommandStates::CommandStates(const frmMain &main)
+{
+    for (QAction *action : main.findChildren<QAction *>())
+        m_states.emplace_back(action, action->isEnabled());
+}
+
+void CommandStates::Restore() const
+{
+    for (const auto &[action, enabled] : m_states) {
+        if (action)
+            action->setEnabled(enabled);
+    }
+}
+
 void ShowOnly(QWidget &window)
 {
     const auto loaded = Forms::loaded();

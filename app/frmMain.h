@@ -3,9 +3,12 @@
 #include "link/Communication.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -113,6 +116,18 @@ struct MenuState
 };
 // Sets the commands in the order listed.
 void SetMenuStates(frmMain &main, std::initializer_list<MenuState> states);
+
+// The enabled state of every menu entry and toolbar button of the main window, to put back when a
+// command gives up before it has changed anything else (a Connect that reached no module).
+class CommandStates
+{
+public:
+    explicit CommandStates(const frmMain &main);
+    void Restore() const;
+
+private:
+    std::vector<std::pair<QPointer<QAction>, bool>> m_states;
+};
 
 // Shows one window alone in the main window's child area: every other loaded window but the main
 // window is hidden, then this one is placed and shown.

@@ -8,6 +8,7 @@
 #include "connection/Readings.h"
 #include "link/ItemMap.h"
 #include "link/ModuleCommand.h"
+#include "link/PortNames.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
 #include "panels/AnalogPanel.h"
@@ -63,23 +64,47 @@ bool ReadIdentityRow(int row)
     return true;
 }
 
-bool ReadIdentity()
+namespace {
+
+// The port of the link, as the user chose it ("COM1 (/dev/ttyUSB0)").
+QString linkPortLabel()
+{
+    if (!G.CommForm)
+        return QStringLiteral("COM%1").arg(G.PortNumber.value_or(0));
+    const SerialPort &port = G.CommForm->MSComm1();
+    return PortLabel(port.commPort(), port.deviceName());
+}
+
+bool identityRowFailed(int row, QString *why)
+{
+    static const int captions[] = {0, 2002, 2003, 2004, 2005, 2006, 2007};
+    if (why)
+        *why = LoadResString(4851).arg(linkPortLabel(), LoadResString(captions[row]));
+    return false;
+}
+
+} // namespace
+
+bool ReadIdentity(QString *why)
 {
     for (int row = 1; row <= 5; ++row) {
         if (!ReadIdentityRow(row))
-            return false;
+            return identityRowFailed(row, why);
     }
 
     frmMain &main = Forms::get<frmMain>();
     const int index = ModelIndex(main.lblData(1)->text());
-    if (index == 0)
+    if (index == 0) {
+        if (why)
+            *why = LoadResString(4852).arg(linkPortLabel(), main.lblData(1)->text());
         return false;
+    }
     G.CurModelKind = G.ModelKind[std::size_t(index)];
     const int kind = G.curKind();
 
     if (kind == KindUt5 || kind == KindK6 || kind == KindL7) {
         if (!ReadIdentityRow(6))
-            return false;
+            return identityRowFailed(6, why);
     }
 
     if (kind == KindUt8) {
@@ -87,8 +112,11 @@ bool ReadIdentity()
         G.ForceChannelField = true;
         const bool ok = DataRead(Item::OptionCode, 0, payload);
         G.ForceChannelField = false;
-        if (!ok)
+        if (!ok) {
+            if (why)
+                *why = LoadResString(4851).arg(linkPortLabel(), LoadResString(4854));
             return false;
+        }
         // An option code that is not a number sets nothing, as an unknown code does.
         switch (WholeNumber(payload).value_or(-1)) {
         case 48:
@@ -164,13 +192,42 @@ double VersionNumber(const QString &text)
     return match.captured(0).trimmed().toDouble();
 }
 
+namespace {
+
+// The one box of a Connect that reached no module: why the link did not come up.
+void tellLinkFailure(const ConnectAttempt &attempt)
+{
+    switch (attempt.failure()) {
+    case ConnectAttempt::Failure::NoPort:
+        MsgBox(attempt.failureText(), MsgIcon::Exclamation, LoadResString(3001));
+        break;
+    case ConnectAttempt::Failure::NoAnswer:
+        MsgBox(LoadResString(3000) + QStringLiteral("\n\n") + LoadResString(4850).arg(linkPortLabel()),
+               MsgIcon::Exclamation, LoadResString(3001));
+        break;
+    case ConnectAttempt::Failure::None:
+        break; // refused before it began (the lost link's own box has said so)
+    }
+}
+
+} // namespace
+
 bool Connecting()
 {
     frmMain &main = Forms::get<frmMain>();
+    // A Connect that reaches no module (no port, no answer, no identity) leaves the commands as
+    // they were before it: nothing was connected that Start, Upload or Disconnect could act on.
+    const CommandStates before(main);
+    const std::optional<int16_t> kindBefore = G.CurModelKind;
     G.CommForm = &main;
+    ConnectAttempt attempt;
     CommOpen();
-    if (!G.LinkUp)
+    if (!G.LinkUp) {
+        if (!ModuleCommand::Cancelled())
+            tellLinkFailure(attempt);
+        before.Restore();
         return false;
+    }
 
     SetMenuStates(main, {{&frmMain::mnuConfig, true},
                          {&frmMain::mnuMonitor, true},
@@ -183,10 +240,21 @@ bool Connecting()
     main.button(QStringLiteral("ConfigUpload"))->setEnabled(true);
     main.button(QStringLiteral("ConfigDownload"))->setEnabled(true);
 
-    if (!ReadIdentity()) {
-        uploadIncomplete();
+    QString why;
+    if (!ReadIdentity(&why)) {
+        const bool cancelled = ModuleCommand::Cancelled();
+        // The module answered the group select but is none this program can work with: the link
+        // goes down again, so that the next Connect starts afresh.
+        CommClose();
+        G.CurModelKind = kindBefore;
+        before.Restore();
+        if (!cancelled)
+            MsgBox(LoadResString(3004) + QStringLiteral("\n\n") + why, MsgIcon::Critical,
+                   MonitoringTitle);
         return false;
     }
+    // From here on the module is connected; what fails now is told as it happens.
+    attempt.Speak();
     const int kind = G.curKind();
     const int index = ModelIndex(main.lblData(1)->text());
 

@@ -39,8 +39,9 @@ bool ReadIdentityRow(int row);
 
 // Reads the identity rows the kind has, identifies the model (CurModelKind) and, for the UT8
 // kind, reads its option code into the UT8 options: the part of Connecting before the panel is
-// shown. False when a read fails or the model name is not in the catalogue.
-bool ReadIdentity();
+// shown. False when a read fails or the model name is not in the catalogue;
+// `why`, when given, then says which, for the user.
+bool ReadIdentity(QString *why = nullptr);
 
 // The number in a version text: what follows its last "V", or the whole text when it has none
 // ("V2.10" gives 2.1, "3.00" gives 3). A text without a number there gives 0.

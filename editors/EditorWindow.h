@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <initializer_list>
 #include <memory>
 
 class QFrame;
@@ -36,6 +37,8 @@ protected:
     // controls beside it, and the two buttons beneath.
     QFrame *LayOutSetting(QLabel *heading, QWidget *control, QWidget *unit, QPushButton *download,
                           QPushButton *exit);
+    // The buttons that talk to the module: disabled while the link is lost (TalkingButtons).
+    void SetTalkingButtons(std::initializer_list<QWidget *> buttons);
 
 private:
     friend class EditorCommand;

@@ -39,6 +39,7 @@ frmAlarm::frmAlarm() : EditorWindow(QStringLiteral("frmAlarm"), 2113)
     Frame3 = LayOutSetting(lblAlarm, options, nullptr, cmdDownload, cmdExit);
 
     connect(cmdDownload, &QPushButton::clicked, this, &frmAlarm::cmdDownload_Click);
+    SetTalkingButtons({cmdDownload});
     connect(cmdExit, &QPushButton::clicked, this, &frmAlarm::cmdExit_Click);
 
     // Load

@@ -37,6 +37,7 @@ frmBurnout::frmBurnout() : EditorWindow(QStringLiteral("frmBurnout"), 2036)
 
     connect(cboBurnout, &QComboBox::activated, this, &frmBurnout::cboBurnout_Click);
     connect(cmdDownload, &QPushButton::clicked, this, &frmBurnout::cmdDownload_Click);
+    SetTalkingButtons({cmdDownload});
     connect(cmdExit, &QPushButton::clicked, this, &frmBurnout::cmdExit_Click);
 
     // Load

@@ -137,6 +137,7 @@ frmCJM::frmCJM() : EditorWindow(QStringLiteral("frmCJM"), 1040)
 
     connect(cmdUp, &QPushButton::clicked, this, &frmCJM::cmdUp_Click);
     connect(cmdDown, &QPushButton::clicked, this, &frmCJM::cmdDown_Click);
+    SetTalkingButtons({cmdUp, cmdDown});
     connect(cmdExit, &QPushButton::clicked, this, &frmCJM::cmdExit_Click);
 
     // Load

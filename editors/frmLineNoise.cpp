@@ -27,6 +27,7 @@ frmLineNoise::frmLineNoise() : EditorWindow(QStringLiteral("frmLineNoise"), 2049
 
     connect(cboLineNoise, &QComboBox::activated, this, &frmLineNoise::cboLineNoise_Click);
     connect(cmdDownload, &QPushButton::clicked, this, &frmLineNoise::cmdDownload_Click);
+    SetTalkingButtons({cmdDownload});
     connect(cmdExit, &QPushButton::clicked, this, &frmLineNoise::cmdExit_Click);
 
     // Load

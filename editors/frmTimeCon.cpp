@@ -36,6 +36,7 @@ frmTimeCon::frmTimeCon() : EditorWindow(QStringLiteral("frmTimeCon"), 2048)
     Frame3 = LayOutSetting(lblFilter, txtFilter, Label1, cmdDownload, cmdExit);
 
     connect(cmdDownload, &QPushButton::clicked, this, &frmTimeCon::cmdDownload_Click);
+    SetTalkingButtons({cmdDownload});
     connect(cmdExit, &QPushButton::clicked, this, &frmTimeCon::cmdExit_Click);
 
     // Load

@@ -143,6 +143,7 @@ frmType::frmType() : EditorWindow(QStringLiteral("frmType"), 2041)
     connect(cmdCopy, &QPushButton::clicked, this, &frmType::cmdCopy_Click);
     connect(cmdPaste, &QPushButton::clicked, this, &frmType::cmdPaste_Click);
     connect(cmdDownload, &QPushButton::clicked, this, &frmType::cmdDownload_Click);
+    SetTalkingButtons({cmdDownload});
     connect(cmdExit, &QPushButton::clicked, this, &frmType::cmdExit_Click);
 
     // Load

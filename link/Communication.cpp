@@ -7,6 +7,7 @@
 #include "link/ItemMap.h"
 #include "link/LinkObserver.h"
 #include "link/LinkRecovery.h"
+#include "link/LinkStatus.h"
 #include "link/ModuleCommand.h"
 #include "link/PortNames.h"
 #include "link/QtSerialPort.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -35,6 +37,8 @@ struct LinkState
     bool waiting = false;      // an exchange waits for its reply
     bool lossReported = false; // the loss of the open port has been told
     quint64 discarded = 0;     // bytes thrown away because they came before their command
+    ConnectAttempt *attempt = nullptr; // the Connect bringing a module in, if one runs
+    QByteArray late;                   // a late reply taken off the line, not yet counted
 };
 
 LinkState &link()
@@ -44,11 +48,24 @@ LinkState &link()
 }
 
 // Shows the link failure box (the port's own description, or resource 3000) and puts the commands
-// back to idle.
-void linkFailed(const QString &prompt)
+// back to idle. A Connect keeps the failure for its own box and puts the commands back itself.
+void linkFailed(const QString &prompt,
+                ConnectAttempt::Failure failure = ConnectAttempt::Failure::NoPort)
 {
+    if (link().attempt) {
+        link().attempt->noteFailure(failure, prompt);
+        if (link().attempt->Quiet())
+            return;
+    }
     MsgBox(prompt, MsgIcon::Exclamation, LoadResString(3001));
     frmLoading::Stopping();
+}
+
+// After the port was lost only a Connect may reach the module again: nothing is sent on behalf of a
+// window that stayed open meanwhile.
+bool lostWithoutConnect()
+{
+    return LinkStatus::Instance().IsLost() && !link().attempt;
 }
 
 void tellEvent(LinkRecord::Kind kind, const QString &text)
@@ -134,6 +151,7 @@ void portLost(const SerialPort &port)
     if (link().lossReported)
         return;
     link().lossReported = true;
+    LinkStatus::Instance().NoteLost();
     const int portNumber = G.PortNumber.value_or(port.commPort());
     tellEvent(LinkRecord::Kind::Lost, port.errorString());
     MsgBox(LoadResString(4501).arg(port.errorString()), MsgIcon::Critical, SendReceiveTitle);
@@ -148,7 +166,7 @@ QString exchangeFailed(const SerialPort *port, const QString &description)
 {
     if (port && port->lost() && !link().lossReported)
         portLost(*port);
-    else
+    else if (!LinkFailuresQuiet())
         MsgBox(description, MsgIcon::Critical, SendReceiveTitle);
     G.TimeoutFlag = true;
     return {};
@@ -169,6 +187,7 @@ CommHost::CommHost()
     : m_port(factorySlot() ? factorySlot()() : std::make_unique<QtSerialPort>())
 {
     link().lossReported = false;
+    LinkStatus::Instance().Reset();
     m_timer.setTimerType(Qt::PreciseTimer); // a coarse timer fires up to 5 % early
     m_timer.setInterval(ReplyTimeoutMs);
     m_timer.setSingleShot(false);
@@ -217,6 +236,11 @@ void CommOpen()
     }
     SerialPort &port = G.CommForm->MSComm1();
     if (!G.LinkUp) {
+        if (lostWithoutConnect()) {
+            // Not even the port dialog: the module comes back through Connect (or Reconnect).
+            MsgBox(LoadResString(4853), MsgIcon::Exclamation, LoadResString(3001));
+            return;
+        }
         // After a lost link whose device is back, the same port is taken without asking.
         const auto back = LinkRecovery::Instance().portBack();
         if (back) {
@@ -237,7 +261,58 @@ void CommOpen()
     QString reply;
     G.LinkUp = GroupCommand(Group::Items, reply);
     if (!G.LinkUp && !ModuleCommand::Cancelled())
-        linkFailed(LoadResString(3000));
+        linkFailed(LoadResString(3000), ConnectAttempt::Failure::NoAnswer);
+}
+
+ConnectAttempt::ConnectAttempt()
+{
+    if (!link().attempt)
+        link().attempt = this;
+}
+
+ConnectAttempt::~ConnectAttempt()
+{
+    if (link().attempt != this)
+        return;
+    link().attempt = nullptr;
+    if (G.LinkUp)
+        LinkStatus::Instance().NoteUpAgain();
+}
+
+void ConnectAttempt::noteFailure(Failure failure, const QString &text)
+{
+    if (m_failure != Failure::None)
+        return; // the first failure is the reason
+    m_failure = failure;
+    m_failureText = text;
+}
+
+bool LinkFailuresQuiet()
+{
+    return link().attempt && link().attempt->Quiet();
+}
+
+void AwaitLateReply()
+{
+    if (!G.CommForm || ModuleCommand::Cancelled())
+        return;
+    SerialPort &port = G.CommForm->MSComm1();
+    const QTimer &timer = G.CommForm->Timer1();
+    bool expired = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadline, &QTimer::timeout, [&expired] { expired = true; });
+    deadline.start(timer.interval() > 0 ? timer.interval() : ReplyTimeoutMs);
+    while (!expired && port.isOpen() && !ModuleCommand::Cancelled()) {
+        processEventsOnce(port);
+        if (port.inBufferCount() == 0)
+            continue;
+        const QByteArray chunk = port.input();
+        link().late += chunk;
+        if (chunk.endsWith('\r'))
+            return;
+    }
 }
 
 void CommClose()
@@ -254,6 +329,7 @@ void CommClose()
     G.PortNumber.reset();
     G.LinkUp = false;
     G.TimeoutFlag = false;
+    link().late.clear();
 }
 
 bool IsPlainText(const QString &text)
@@ -273,6 +349,11 @@ QString SendReceive(const QString &command)
     if (ModuleCommand::Cancelled()) {
         G.TimeoutFlag = true;
         return {};
+    }
+    if (lostWithoutConnect()) {
+        // No bytes on the wire; the caller's reply check rejects the exchange.
+        record.finish({}, LinkRecord::NotSent, LoadResString(4853));
+        return exchangeFailed(nullptr, LoadResString(4853));
     }
     if (!G.CommForm) {
         record.finish({}, LinkRecord::NotSent, PortNotOpenText);
@@ -298,8 +379,10 @@ QString SendReceive(const QString &command)
 
     // Characters waiting now came before this command (a reply that arrived after its time-out):
     // they are never taken as its reply.
-    if (port.inBufferCount() > 0) {
-        const QByteArray stale = port.input();
+    QByteArray stale = std::exchange(link().late, {});
+    if (port.inBufferCount() > 0)
+        stale += port.input();
+    if (!stale.isEmpty()) {
         link().discarded += quint64(stale.size());
         record.discarded(stale);
     }
@@ -362,7 +445,7 @@ QString SendReceive(const QString &command)
     }
     link().waiting = false;
     record.finish(reply, timedOut ? quint16(LinkRecord::TimedOut) : quint16(0));
-    if (timedOut)
+    if (timedOut && !LinkFailuresQuiet())
         MsgBox(QStringLiteral("Timeout"), MsgIcon::Critical, SendReceiveTitle);
     timer.stop();
     return QString::fromLatin1(reply);

@@ -46,6 +46,51 @@ void CommOpen();
 // Closes the port and resets the link state.
 void CommClose();
 
+// The Connect command's hold on the link while it brings a module in. While one is held:
+//  - CommOpen may open the link again after the port was lost; nothing else may (LinkStatus);
+//  - while quiet, the link shows no boxes of its own for its failures and a CommOpen that fails
+//    leaves the command states as they are: the Connect tells the user once why it failed and
+//    puts the commands back itself.
+// When it ends with the module answering (LinkUp), a lost link is up again.
+class ConnectAttempt
+{
+public:
+    enum class Failure
+    {
+        None,
+        NoPort,   // no port was chosen, or it did not open
+        NoAnswer, // the module did not answer the group select (or answered garbage)
+    };
+
+    ConnectAttempt();
+    ~ConnectAttempt();
+    ConnectAttempt(const ConnectAttempt &) = delete;
+    ConnectAttempt &operator=(const ConnectAttempt &) = delete;
+
+    // The link's own boxes are shown again from here on.
+    void Speak() { m_quiet = false; }
+    bool Quiet() const { return m_quiet; }
+
+    // How CommOpen failed, with the port's own description for NoPort.
+    Failure failure() const { return m_failure; }
+    const QString &failureText() const { return m_failureText; }
+    void noteFailure(Failure failure, const QString &text);
+
+private:
+    bool m_quiet = true;
+    Failure m_failure = Failure::None;
+    QString m_failureText;
+};
+
+// True while a ConnectAttempt keeps the link's failures to itself.
+bool LinkFailuresQuiet();
+
+// After a time-out that no box followed: waits up to one reply time-out for the module's late
+// reply and keeps it from the next exchange (which counts it among the bytes it discards), as
+// the time the user takes to read the time-out box otherwise allows. Ends at once when the reply
+// has come.
+void AwaitLateReply();
+
 // One exchange: writes the command and collects the reply until a chunk ends with CR or the reply
 // time-out passes. Returns the raw reply; empty after a port failure (TimeoutFlag is then set).
 // Characters that arrived before the command are discarded, and an exchange asked for while

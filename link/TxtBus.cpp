@@ -77,11 +77,17 @@ bool GroupCommand(int16_t group, QString &reply)
         if (attempt > 0)
             NoteRetry();
         reply = SendReceive(command);
+        const bool unfinished = !reply.endsWith(CR); // timed out: a late reply may follow
         if (ReplyCheck(reply) && reply == QLatin1String("enter item"))
             return true;
+        // Without a box to read, the next try would go out at once and take the late reply to
+        // this one as its own.
+        if (unfinished && attempt < 2 && LinkFailuresQuiet())
+            AwaitLateReply();
     }
-    MsgBox(QStringLiteral("Out=") + command + CRLF + QStringLiteral("In =") + VisibleText(reply),
-           MsgIcon::Exclamation, QStringLiteral("Group Command Error"));
+    if (!LinkFailuresQuiet())
+        MsgBox(QStringLiteral("Out=") + command + CRLF + QStringLiteral("In =") + VisibleText(reply),
+               MsgIcon::Exclamation, QStringLiteral("Group Command Error"));
     return false;
 }
 

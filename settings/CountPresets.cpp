@@ -103,6 +103,7 @@ frmCntPreset::frmCntPreset() : SettingsWindow(QStringLiteral("frmCntPreset"))
     connect(cmdDownload, &QPushButton::clicked, this, &frmCntPreset::cmdDownload_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmCntPreset::cmdExit_Click);
     setExitButton(cmdExit);
+    SetTalkingButtons({cmdUpload, cmdDownload});
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdUpload);

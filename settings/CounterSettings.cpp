@@ -143,6 +143,7 @@ frmCount::frmCount() : SettingsWindow(QStringLiteral("frmCount"))
     connect(cmdCopy, &QPushButton::clicked, this, &frmCount::cmdCopy_Click);
     connect(cmdPaste, &QPushButton::clicked, this, &frmCount::cmdPaste_Click);
     connect(cmdDownload, &QPushButton::clicked, this, &frmCount::cmdDownload_Click);
+    SetTalkingButtons({cmdDownload});
     connect(cmdExit, &QPushButton::clicked, this, &frmCount::cmdExit_Click);
 
     // Load
@@ -357,6 +358,7 @@ frmCountSet::frmCountSet() : SettingsWindow(QStringLiteral("frmCountSet"))
     connect(cmdUpload, &QPushButton::clicked, this, &frmCountSet::cmdUpload_Click);
     connect(cmdDnload, &QPushButton::clicked, this, &frmCountSet::cmdDnload_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmCountSet::cmdExit_Click);
+    SetTalkingButtons({cmdUpload, cmdDnload});
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(cmdUpload);
     buttons->addWidget(cmdDnload);

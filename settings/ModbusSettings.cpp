@@ -135,6 +135,7 @@ void ModbusWindow::build(QWidget *addressField)
     connect(cmdVQ7Res, &QPushButton::clicked, this, &ModbusWindow::cmdVQ7Res_Click);
     connect(cmdExit, &QPushButton::clicked, this, &ModbusWindow::cmdExit_Click);
     setExitButton(cmdExit);
+    SetTalkingButtons({cmdUpload, cmdDnload, cmdVQ7Res});
 
     auto *transfer = new QHBoxLayout;
     transfer->addWidget(cmdUpload);

@@ -93,31 +93,26 @@ private slots:
     void linesBelongToTheItemSelected();
 };
 
-// A connect on which the first group select times out (its late reply arriving while the user
-// reads the box), and the module refuses one read: every exchange is a line, in wire order, with
-// the time-out, the retry, the discarded bytes and the refusal marked and counted.
+// A connect on which the first group select times out (its late reply arriving while the connect
+// waits for it before the next try), and the module refuses one read: every exchange is a line,
+// in wire order, with the time-out, the retry, the discarded bytes and the refusal marked and
+// counted.
 void TestCommLog::connectWithTrouble()
 {
     auto module = InstallSimModule(QStringLiteral("VQ7_UT5"));
     module->setDeterministic(true);
-    module->addFault(SimFault::delay(400).onCommand("G01").limit(1));
+    module->addFault(SimFault::delay(300).onCommand("G01").limit(1));
     module->addFault(SimFault::refuse().onItem(93).limit(1));
     frmMain &main = Forms::get<frmMain>();
     main.Timer1().setInterval(200);
     QVERIFY(CommLog::Instance().recording());
 
     MsgRecorder boxes;
-    // The user reads the Timeout box for as long as the late reply takes to come in.
-    boxes.onBox = [&main](const MsgRecord &box) {
-        if (box.prompt == QLatin1String("Timeout")) [[maybe_unused]]
-            const bool arrived =
-                QTest::qWaitFor([&main] { return main.MSComm1().inBufferCount() > 0; }, 3000);
-    };
     ModalAnswerer answers;
     answerPortDialog(answers);
     main.mnuConnConn->trigger();
     QVERIFY(G.LinkUp);
-    QCOMPARE(boxes.prompts(), QStringList{"Timeout"});
+    QCOMPARE(boxes.prompts(), QStringList{}); // the connect tells only when it gives up
 
     QCOMPARE(loggedCommands(), CommandsOf(*module));
     const QStringList lines = logLines();

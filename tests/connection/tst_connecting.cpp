@@ -15,7 +15,9 @@
 #include "tests/support/SimFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTest>
 
@@ -109,8 +111,8 @@ private slots:
     void counterConfiguration();
     void modelNameMatching_data();
     void modelNameMatching();
-    void noPortChosen();
-    void silentModule();
+    void failedConnectPutsCommandsBack_data();
+    void failedConnectPutsCommandsBack();
     void failingConfigurationReadKeepsWhatWasRead();
     void failedOptionReadShowsNoPanel();
     void disconnectKeepsPanelAndModel();
@@ -390,53 +392,128 @@ void TestConnecting::modelNameMatching()
         return;
     }
     QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes[0].prompt, QStringLiteral("Upload Incomplete"));
+    QVERIFY(boxes[0].prompt.startsWith(QStringLiteral("Upload Incomplete\n\n")));
     QCOMPARE(boxes[0].title, QStringLiteral("Monitoring"));
     QCOMPARE(boxes[0].icon, MsgIcon::Critical);
     QVERIFY(!G.CurModelKind.has_value());
     QVERIFY(main.lblData(0)->text().isEmpty()); // no panel shown
     QCOMPARE(main.lblData(5)->text(), module->identityText(94));
-    QVERIFY(main.mnuConnDisConn->isEnabled()); // connected all the same
-}
-
-void TestConnecting::noPortChosen()
-{
-    InstallSimModule(QStringLiteral("VQ7_UT5"));
-    frmMain &main = Forms::get<frmMain>();
-    ModalAnswerer answers;
-    answers.expect<frmCommPort>([](frmCommPort &dialog) { dialog.close(); });
-    MsgRecorder boxes;
-    main.mnuConnConn->trigger();
-    // The link's own message, then the commands are put back, which with no model yet says so.
-    QCOMPARE(boxes.count(), 2);
-    QCOMPARE(boxes.boxes()[0].prompt, QStringLiteral("No communication port was chosen."));
-    QCOMPARE(boxes.boxes()[0].icon, MsgIcon::Exclamation);
-    QCOMPARE(boxes.boxes()[1].prompt, QStringLiteral("No Model"));
-    QVERIFY(!G.LinkUp);
+    // No module of a known model: not connected, Connect is offered again.
+    QVERIFY(!main.mnuConnDisConn->isEnabled());
     QVERIFY(main.mnuConnConn->isEnabled());
-    QVERIFY(main.lblData(1)->text().isEmpty());
 }
 
-void TestConnecting::silentModule()
+void TestConnecting::failedConnectPutsCommandsBack_data()
 {
-    auto module = InstallSimModule(QStringLiteral("VQ7_UT5"));
-    module->addFault(SimFault::silence());
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("offlineFirst"); // the UT5 model chosen offline before the Connect
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("icon"); // MsgIcon
+    QTest::addColumn<QString>("prompt"); // the box's text, from its start; COM1 stands for the port
+
+    const QString noAnswer = QStringLiteral("Communication failed\n\nNo module answered on COM1");
+    const QString unread = QStringLiteral("Upload Incomplete\n\nThe module on COM1 answered, but its %1 could not be read.");
+    const auto row = [](const char *name, const char *model, const char *fault, bool offline,
+                        const char *title, MsgIcon icon, const QString &prompt) {
+        QTest::newRow(name) << QString::fromLatin1(model) << QString::fromLatin1(fault) << offline
+                            << QString::fromLatin1(title) << int(icon) << prompt;
+    };
+    row("port does not open", "VQ7_UT5", "noport", false, "Communication", MsgIcon::Exclamation,
+        "COM1");
+    row("port dialog closed", "VQ7_UT5", "nochoice", false, "Communication",
+        MsgIcon::Exclamation, "No communication port was chosen.");
+    row("silent module", "VQ7_UT5", "silence", false, "Communication", MsgIcon::Exclamation,
+        noAnswer);
+    row("link check garbled", "VQ7_UT5", "garble G01", false, "Communication",
+        MsgIcon::Exclamation, noAnswer);
+    row("identity read silent", "VQ7_UT5", "silence 91", false, "Monitoring", MsgIcon::Critical,
+        unread.arg("Hardware Version"));
+    row("identity read garbled", "VQ7_UT5", "garble 92", false, "Monitoring", MsgIcon::Critical,
+        unread.arg("Firmware Version"));
+    row("model name read refused", "VQ7_UT5", "refuse 90", false, "Monitoring",
+        MsgIcon::Critical,
+        "Upload Incomplete\n\nThe module on COM1 calls itself \"illegal OPE\", which is not a "
+        "model this program knows.");
+    row("calibration date silent", "VQ7_K6", "silence 95", false, "Monitoring",
+        MsgIcon::Critical, unread.arg("Calibration Date"));
+    row("model not in catalogue", "VQ7_K6", "model VQ9_K6", false, "Monitoring",
+        MsgIcon::Critical,
+        "Upload Incomplete\n\nThe module on COM1 calls itself \"VQ9_K6\", which is not a model "
+        "this program knows.");
+    row("UT8 option read silent", "VQ7S_UT8", "silence D00", false, "Monitoring",
+        MsgIcon::Critical, unread.arg("option code"));
+    row("offline UT5, silent module", "VQ7_UT5", "silence", true, "Communication",
+        MsgIcon::Exclamation, noAnswer);
+    row("offline UT5, UT8 option read silent", "VQ7S_UT8", "silence D00", true, "Monitoring",
+        MsgIcon::Critical, unread.arg("option code"));
+}
+
+// A Connect that reaches no module puts every menu entry and toolbar button back as it was before
+// Connect was chosen, and says why in one box: no "No Model" after it, no Start, Upload, Download
+// or Adjustment over nothing. The link is left down.
+void TestConnecting::failedConnectPutsCommandsBack()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, fault);
+    QFETCH(bool, offlineFirst);
+    auto module = InstallSimModule(model);
+    module->setDeterministic(true);
     frmMain &main = Forms::get<frmMain>();
     main.Timer1().setInterval(150);
-    const auto boxes = connect(main);
+    if (offlineFirst)
+        main.mnuModelModel(1)->trigger();
+    const QStringList before = CommandStatesOf(main);
+    const auto kindBefore = G.CurModelKind;
+
+    const QStringList words = fault.split(QLatin1Char(' '));
+    const QByteArray arg = words.value(1).toLatin1();
+    if (words[0] == QLatin1String("noport"))
+        module->setCablePort(2); // wired to COM2; COM1 is chosen and does not open
+    else if (words[0] == QLatin1String("silence") && arg.isEmpty())
+        module->addFault(SimFault::silence());
+    else if (words[0] == QLatin1String("silence") && arg.startsWith('D'))
+        module->addFault(SimFault::silence().onCommand(arg));
+    else if (words[0] == QLatin1String("silence"))
+        module->addFault(SimFault::silence().onItem(arg.toInt()));
+    else if (words[0] == QLatin1String("garble") && arg.startsWith('G'))
+        module->addFault(SimFault::garble().onCommand(arg));
+    else if (words[0] == QLatin1String("garble"))
+        module->addFault(SimFault::garble().onItem(arg.toInt()));
+    else if (words[0] == QLatin1String("refuse"))
+        module->addFault(SimFault::refuse().onItem(arg.toInt()));
+    else if (words[0] == QLatin1String("model"))
+        module->setModelText(QString::fromLatin1(arg));
+
+    ModalAnswerer answers;
+    if (words[0] == QLatin1String("nochoice"))
+        answers.expect<frmCommPort>([](frmCommPort &dialog) { dialog.close(); });
+    else
+        answerPortDialog(answers);
+    MsgRecorder boxes;
+    main.mnuConnConn->trigger();
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join('\n')));
+
+    QCOMPARE(boxes.prompts().size(), 1);
+    const MsgRecord box = boxes.boxes().first();
+    QFETCH(QString, title);
+    QFETCH(int, icon);
+    QFETCH(QString, prompt);
+    QCOMPARE(box.title, title);
+    QCOMPARE(int(box.icon), icon);
+    // The port's label stands where COM1 is; the rest is word for word.
+    QString shown = box.prompt;
+    shown.replace(QRegularExpression(QStringLiteral("COM1 \\([^)]*\\)")), QStringLiteral("COM1"));
+    if (words[0] == QLatin1String("noport"))
+        QCOMPARE(box.prompt, main.MSComm1().errorString());
+    else
+        QVERIFY2(shown.startsWith(prompt), qPrintable(shown));
+
+    QCOMPARE(CommandStatesOf(main), before);
     QVERIFY(!G.LinkUp);
-    QStringList prompts;
-    for (const MsgRecord &box : boxes)
-        prompts << box.prompt;
-    QCOMPARE(prompts.size(), 6);
-    QCOMPARE(prompts.mid(0, 3), (QStringList{"Timeout", "Timeout", "Timeout"}));
-    QCOMPARE(boxes[3].title, QStringLiteral("Group Command Error"));
-    QCOMPARE(prompts.mid(4), (QStringList{"Communication failed", "No Model"}));
-    // Stopping ran: the commands are in their state after monitoring.
-    QVERIFY(main.mnuConnConn->isEnabled());
-    QVERIFY(main.mnuMonitorStart->isEnabled());
-    QVERIFY(main.lblData(1)->text().isEmpty());
-    QVERIFY(!G.TimeoutFlag);
+    QCOMPARE(G.CurModelKind, kindBefore);
+    if (box.title == QLatin1String("Monitoring"))
+        QVERIFY(!main.MSComm1().isOpen()); // the module answered: the link is taken down again
 }
 
 void TestConnecting::failingConfigurationReadKeepsWhatWasRead()
@@ -472,8 +549,8 @@ void TestConnecting::failedOptionReadShowsNoPanel()
     main.Timer1().setInterval(150);
     G.Ut8SettingsOption = true;
     const auto boxes = connect(main);
-    QCOMPARE(boxes.last().prompt, QStringLiteral("Upload Incomplete"));
-    QCOMPARE(G.curKind(), 6);
+    QVERIFY(boxes.last().prompt.startsWith(QStringLiteral("Upload Incomplete")));
+    QVERIFY(!G.CurModelKind.has_value()); // as before the Connect
     QVERIFY(G.Ut8SettingsOption); // unchanged
     QVERIFY(!G.ForceChannelField);
     QVERIFY(!Forms::ifLoaded<frmUt8>());

@@ -9,6 +9,7 @@
 #include "connection/ReconnectStrip.h"
 #include "link/CommLog.h"
 #include "link/LinkRecovery.h"
+#include "link/LinkStatus.h"
 #include "link/MemorySerialPort.h"
 #include "link/PortNames.h"
 #include "model/Globals.h"
@@ -72,6 +73,8 @@ private slots:
     void lostThenBackInProcess();
     void connectAsksWhenTheDeviceIsNotBack();
     void reconnectThatCannotOpenAsksNextTime();
+    void failedReconnectPutsCommandsBack_data();
+    void failedReconnectPutsCommandsBack();
     void replugAgainstTheSimulator_data();
     void replugAgainstTheSimulator();
 };
@@ -176,6 +179,8 @@ void TestReconnect::reconnectThatCannotOpenAsksNextTime()
         QCOMPARE(boxes.prompts(), QStringList{busy});
     }
     QVERIFY(!G.LinkUp);
+    QVERIFY(!main.mnuConnDisConn->isEnabled());
+    QVERIFY(!main.button(QStringLiteral("MonitorStart"))->isEnabled());
     QVERIFY(strip.isHidden());
     QVERIFY(main.mnuConnConn->isEnabled());
 
@@ -185,6 +190,52 @@ void TestReconnect::reconnectThatCannotOpenAsksNextTime()
     main.mnuConnConn->trigger();
     QCOMPARE(answers.shown(), QStringList{"frmCommPort"});
     QCOMPARE(boxes.prompts(), QStringList{"No communication port was chosen."});
+}
+
+void TestReconnect::failedReconnectPutsCommandsBack_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("prompt");
+    QTest::newRow("module silent") << "silence" << "Communication failed";
+    QTest::newRow("identity garbled") << "garble" << "Upload Incomplete";
+}
+
+// The device is back but the module on it does not answer, or not sensibly: Reconnect says why
+// in one box and leaves the commands of the lost state as they were; the module stays lost, so no
+// window may write to it.
+void TestReconnect::failedReconnectPutsCommandsBack()
+{
+    QFETCH(QString, fault);
+    auto module = InstallSimModule(QStringLiteral("VQ7_UT5"));
+    module->setDeterministic(true);
+    frmMain &main = Forms::get<frmMain>();
+    main.Timer1().setInterval(150);
+    connectOn(main, 1);
+    QVERIFY(G.LinkUp);
+    {
+        MsgRecorder boxes;
+        module->dropConnection();
+        QTRY_VERIFY(!G.LinkUp);
+    }
+    ReconnectStrip &strip = *main.reconnectStrip;
+    strip.Refresh();
+    QVERIFY(!strip.cmdReconnect->isHidden());
+    const QStringList before = CommandStatesOf(main);
+
+    if (fault == QLatin1String("silence"))
+        module->addFault(SimFault::silence());
+    else
+        module->addFault(SimFault::garble().onItem(90));
+    MsgRecorder boxes;
+    ModalAnswerer answers;
+    strip.cmdReconnect->click();
+    QVERIFY2(answers.shown().isEmpty(), qPrintable(answers.shown().join(" / ")));
+    QCOMPARE(boxes.count(), 1);
+    QFETCH(QString, prompt);
+    QVERIFY2(boxes.boxes()[0].prompt.startsWith(prompt), qPrintable(boxes.boxes()[0].prompt));
+    QCOMPARE(CommandStatesOf(main), before);
+    QVERIFY(!G.LinkUp);
+    QVERIFY(LinkStatus::Instance().IsLost());
 }
 
 void TestReconnect::replugAgainstTheSimulator_data()

@@ -114,7 +114,7 @@ private slots:
     void exitKeepsSelections();
     void positionOutsideItsList();
     void addressEntryKeepsDigitsOnly();
-    void commandAfterALostLinkOpensItAgain();
+    void commandAfterALostLinkWaitsForConnect();
 };
 
 void TestModbusSettings::opening_data()
@@ -780,14 +780,15 @@ void TestModbusSettings::addressEntryKeepsDigitsOnly()
     QCOMPARE(Told(boxes), QStringList{"TARVIK: Please enter positive number."});
 }
 
-// The cable pulled while the window is open: the loss is told once, and the next Upload opens the
-// link again as any command does (the port dialog, group 1) before it reads.
-void TestModbusSettings::commandAfterALostLinkOpensItAgain()
+// The cable pulled while the window is open: the loss is told once, and the window's Upload,
+// Download and restart are disabled; nothing reaches the module, whose device is back at once,
+// without a Connect (the window cannot open the link again by itself).
+void TestModbusSettings::commandAfterALostLinkWaitsForConnect()
 {
     auto module = ConnectSimModule(QStringLiteral("VQ7_UT5"));
     module->setModbus(Item::ModbusParity, 0);
     bool linkUpAfterLoss = true;
-    Positions shown{};
+    QList<bool> enabledAfterLoss;
     ModalAnswerer answers;
     MsgRecorder boxes;
     openModbus(answers, [&](ModbusWindow &w) {
@@ -796,19 +797,20 @@ void TestModbusSettings::commandAfterALostLinkOpensItAgain()
         linkUpAfterLoss = G.LinkUp;
         module->setModbus(Item::ModbusParity, 2);
         module->clearTranscript();
-        answers.expect<frmCommPort>([](frmCommPort &dialog) { dialog.cmdOK->click(); });
-        w.cmdUpload->click();
-        shown = selections(w);
+        for (QPushButton *button : {w.cmdUpload, w.cmdDnload, w.cmdVQ7Res}) {
+            enabledAfterLoss << button->isEnabled();
+            button->click();
+        }
         w.cmdExit->click();
     });
     QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
     QVERIFY(!linkUpAfterLoss);
+    QCOMPARE(enabledAfterLoss, (QList<bool>{false, false, false}));
     QCOMPARE(boxes.count(), 1);
     QVERIFY(boxes.boxes()[0].prompt.startsWith(
         QStringLiteral("The connection to the module was lost")));
-    QCOMPARE(Wire(*module), QStringLiteral("G01 I81 D I83 D I84 D I86 D"));
-    QCOMPARE(shown[2], 2);
-    QVERIFY(G.LinkUp);
+    QCOMPARE(Wire(*module), QString());
+    QVERIFY(!G.LinkUp);
 }
 
 QTEST_MAIN(TestModbusSettings)

@@ -316,8 +316,10 @@ void TestSimFault::dropClosesThePort()
     QVERIFY(!boxes.prompts().isEmpty());
     // A drop ordered from outside does the same.
     boxes.clear();
-    G.LinkUp = false;
-    QVERIFY(sim.open());
+    {
+        ConnectAttempt reconnect; // after a loss only a Connect opens the link again
+        QVERIFY(sim.open());
+    }
     sim.module->dropConnection();
     QTRY_VERIFY(!G.CommForm->MSComm1().isOpen());
 }

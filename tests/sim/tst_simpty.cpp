@@ -250,7 +250,10 @@ void TestSimPty::dropComesBackOnTheLink()
     QVERIFY(QFileInfo(path).isSymLink());
     CommClose();
     boxes.clear();
-    QVERIFY(link.open());
+    {
+        ConnectAttempt reconnect; // after a loss only a Connect opens the link again
+        QVERIFY(link.open());
+    }
     QCOMPARE(read(90), QStringLiteral("VQ7_UT5"));
     QCOMPARE(boxes.count(), 0);
 }

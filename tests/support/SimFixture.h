@@ -12,6 +12,7 @@
 #include "sim/SimSerialPort.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -25,6 +26,19 @@ inline QStringList CommandsOf(const SimModule &module)
     for (const SimExchange &e : module.transcript())
         list << QString::fromLatin1(e.command);
     return list;
+}
+
+// Every menu entry and toolbar button of the main window with its state, in a fixed order.
+inline QStringList CommandStatesOf(const frmMain &main)
+{
+    QStringList states;
+    const auto actions = main.findChildren<QAction *>();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        const QString name = actions[i]->objectName().isEmpty() ? QString::number(i)
+                                                               : actions[i]->objectName();
+        states << name + (actions[i]->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off"));
+    }
+    return states;
 }
 
 // Connects the main window (Connect, the port dialog answered with OK) to a new simulated module of

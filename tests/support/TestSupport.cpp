@@ -6,6 +6,7 @@
 #include "link/CommLog.h"
 #include "link/Communication.h"
 #include "link/LinkRecovery.h"
+#include "link/LinkStatus.h"
 #include "link/PortNames.h"
 #include "model/Globals.h"
 
@@ -143,6 +144,7 @@ void ResetProgramState()
     QFile::remove(TestPortSettingsFile());
     SetPortLister({});
     LinkRecovery::Instance().clear();
+    LinkStatus::Instance().Reset();
     CommLog::Instance().reset();
     SetUiLanguage(UiLanguage::English);
     InitData();
