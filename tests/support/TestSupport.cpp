@@ -142,6 +142,8 @@ void ResetProgramState()
     SetPortSettingsFile(TestPortSettingsFile());
     QFile::remove(TestPortSettingsFile());
     SetPortLister({});
+    NamePort(1, {});
+    NamePort(2, {});
     LinkRecovery::Instance().clear();
     CommLog::Instance().reset();
     SetUiLanguage(UiLanguage::English);
