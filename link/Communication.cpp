@@ -380,12 +380,12 @@ QString SendReceive(const QString &command)
     }
     link().waiting = false;
     record.finish(reply, timedOut ? quint16(LinkRecord::TimedOut) : quint16(0));
-    if (timedOut)
+    if (timedOut) {
         failed(ExchangeFailure::Why::NoAnswer, QString::fromLatin1(reply));
-    else
-        NoteExchange(command, QString::fromLatin1(reply));
-    if (timedOut)
         MsgBox(QStringLiteral("Timeout"), MsgIcon::Critical, SendReceiveTitle);
+    } else {
+        NoteExchange(command, QString::fromLatin1(reply));
+    }
     timer.stop();
     return QString::fromLatin1(reply);
 }
