@@ -1,6 +1,7 @@
 #include "app/NoticeLabel.h"
 
 #include <QPainter>
+#include <QTextLayout>
 
 NoticeLabel::NoticeLabel(QWidget *parent) : QLabel(parent)
 {
@@ -13,6 +14,18 @@ int NoticeLabel::textWidth(int width) const
     return width - m.left() - m.right() - 2 * margin();
 }
 
+namespace {
+// Text in a script written without spaces (Japanese): it may break between any two characters.
+bool breaksAnywhere(const QString &word)
+{
+    for (const QChar c : word) {
+        if (c.unicode() >= 0x1100)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 QStringList NoticeLabel::linesFor(int textWidth) const
 {
     const QString whole = text();
@@ -20,22 +33,28 @@ QStringList NoticeLabel::linesFor(int textWidth) const
         return {};
     if (textWidth <= 0)
         return whole.split(QLatin1Char('\n'));
-    const QFontMetrics metrics(font());
+    const QFontMetrics metrics(font(), this);
     QStringList lines;
     for (const QString &paragraph : whole.split(QLatin1Char('\n'))) {
-        QString line;
-        for (QString word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (metrics.horizontalAdvance(word) > textWidth)
+        // A path or a command wider than the strip keeps both ends; the rest wraps.
+        QStringList words = paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString &word : words) {
+            if (!breaksAnywhere(word) && metrics.horizontalAdvance(word) > textWidth)
                 word = metrics.elidedText(word, Qt::ElideMiddle, textWidth);
-            const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (!line.isEmpty() && metrics.horizontalAdvance(joined) > textWidth) {
-                lines << line;
-                line = word;
-            } else {
-                line = joined;
-            }
         }
-        lines << line;
+        const QString shown = words.join(QLatin1Char(' '));
+        QTextLayout layout(shown, font(), this);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(textWidth);
+            lines << shown.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        if (shown.isEmpty())
+            lines << QString();
     }
     return lines;
 }

@@ -411,6 +411,9 @@ void TestMainWindow::noticeKeepsBothEndsOfALongWord_data()
         << "rec1.csv" << true;
     QTest::newRow("words that wrap") << "Channel 7 of 16, item 5: the module answered D18 to D0717"
                                      << "D0717" << false;
+    // Written without spaces: broken between characters, nothing left out.
+    QTest::newRow("Japanese") << "チャンネル 1 / 16、項目 25: D011 の応答を待つ間に回線が失われました"
+                              << "ました" << false;
 }
 
 // The strip is narrow: a word wider than it loses its middle, words wrap, and the whole text is
@@ -438,7 +441,8 @@ void TestMainWindow::noticeKeepsBothEndsOfALongWord()
     const QString joined = lines.join(QLatin1Char(' '));
     QCOMPARE(joined.contains(QChar(0x2026)), shortened);
     if (!shortened)
-        QCOMPARE(joined, text);
+        QCOMPARE(lines.join(QString()).remove(QLatin1Char(' ')),
+                 QString(text).remove(QLatin1Char(' ')));
     else
         QVERIFY2(joined.startsWith(QLatin1String("Recording to /home/")), qPrintable(joined));
     // Drawn whole: the label is as high as its lines.
