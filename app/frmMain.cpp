@@ -463,6 +463,9 @@ TalkingButtonsHeld::TalkingButtonsHeld(frmMain &main)
 
 TalkingButtonsHeld::~TalkingButtonsHeld()
 {
+    // A download ended by a lost line, Disconnect or Exit: what runs next sets the commands.
+    if (ModuleCommand::Cancelled())
+        return;
     for (const Held &held : m_held) {
         if (held.button)
             held.button->setEnabled(held.enabled);
