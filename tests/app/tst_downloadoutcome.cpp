@@ -230,14 +230,23 @@ void TestDownloadOutcome::theNextCommandClearsIt()
 void TestDownloadOutcome::toolbarLooksDisabledWhileDownloading_data()
 {
     QTest::addColumn<int>("way");
-    QTest::newRow("whole") << int(Way::Whole);
-    QTest::newRow("editor") << int(Way::Editor);
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("enabledAfter");
+    QTest::newRow("whole") << int(Way::Whole) << "" << true;
+    QTest::newRow("editor") << int(Way::Editor) << "" << true;
+    // Then the commands are those of a module that is gone.
+    QTest::newRow("whole, line lost") << int(Way::Whole) << "drop:cmd=D070" << false;
+    QTest::newRow("editor, line lost") << int(Way::Editor) << "drop:item=25" << false;
 }
 
 void TestDownloadOutcome::toolbarLooksDisabledWhileDownloading()
 {
     QFETCH(int, way);
+    QFETCH(QString, fault);
+    QFETCH(bool, enabledAfter);
     auto module = ConnectMainTo(QStringLiteral("VQ7_UT5"));
+    if (!fault.isEmpty())
+        QVERIFY(module->addFault(fault));
     frmMain &main = Forms::get<frmMain>();
     const QStringList talking{"MonitorStart", "ConfigUpload", "ConfigDownload"};
     for (const QString &key : talking)
@@ -263,7 +272,7 @@ void TestDownloadOutcome::toolbarLooksDisabledWhileDownloading()
     QVERIFY(looked);
     QCOMPARE(enabledMidway, QStringList());
     for (const QString &key : talking)
-        QVERIFY2(main.button(key)->isEnabled(), qPrintable(key)); // as before the download
+        QVERIFY2(main.button(key)->isEnabled() == enabledAfter, qPrintable(key));
     QVERIFY(!main.button(QStringLiteral("MonitorStop"))->isEnabled());
 }
 
