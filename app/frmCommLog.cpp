@@ -15,9 +15,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -279,6 +281,28 @@ QPointer<frmCommLog> &openWindow()
     static QPointer<frmCommLog> window;
     return window;
 }
+
+// Where the log first opens: beside the owner when the screen has room there, otherwise over the
+// owner below its menus and toolbar (never over them), and always whole on the owner's screen.
+void placeFirst(QWidget &window, const QWidget &owner)
+{
+    const QScreen *screen = owner.screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), window.size());
+    // Its frame will be as the owner's.
+    const QSize frameExtra = owner.frameGeometry().size() - owner.geometry().size();
+    window.resize(window.size().boundedTo(room.size() - frameExtra));
+    const QSize size = window.size() + frameExtra;
+    const QRect frame = owner.frameGeometry();
+    QPoint place(frame.right() + 1, frame.top());
+    if (place.x() + size.width() - 1 > room.right()) {
+        const auto *main = qobject_cast<const QMainWindow *>(&owner);
+        const QWidget *below = main && main->centralWidget() ? main->centralWidget() : &owner;
+        place = below->mapToGlobal(QPoint(below->width() / 4, 0));
+    }
+    place.setX(qBound(room.left(), place.x(), qMax(room.left(), room.right() + 1 - size.width())));
+    place.setY(qBound(room.top(), place.y(), qMax(room.top(), room.bottom() + 1 - size.height())));
+    window.move(place);
+}
 } // namespace
 
 frmCommLog &frmCommLog::Open(QWidget &owner)
@@ -292,6 +316,7 @@ frmCommLog &frmCommLog::Open(QWidget &owner)
         window->setAttribute(Qt::WA_QuitOnClose, false);
         frmCommLog *made = window;
         QObject::connect(&owner, &QObject::destroyed, made, [made] { delete made; });
+        placeFirst(*window, owner);
     }
     if (window->isVisible()) {
         window->raise();

@@ -5,6 +5,7 @@
 #include "app/Forms.h"
 #include "app/MsgBox.h"
 #include "app/Modal.h"
+#include "app/NoticeLabel.h"
 #include "app/Resources.h"
 #include "app/Twips.h"
 #include "app/frmAbout.h"
@@ -111,10 +112,15 @@ frmMain::frmMain()
         button(position)->setEnabled(false);
     InstallTrendTools(*this);
     InstallCompareCommands(*this);
+    ModuleCommand::SetStartListener([this] {
+        if (m_outcomeShown)
+            ShowNotice(QString(), 0);
+    });
 }
 
 frmMain::~frmMain()
 {
+    ModuleCommand::SetStartListener({});
     unloadOthers();
     if (G.CommForm == this)
         G.CommForm = nullptr;
@@ -217,9 +223,11 @@ void frmMain::buildMenus()
     mnuAlarmOutput = addItem(alarm, QStringLiteral("mnuAlarmOutput"), QStringLiteral("2113"));
     connect(mnuAlarmOutput, &QAction::triggered, this, [] { frmAlarm::AlarmSet(); });
 
-    mnuSpace1 = bar->addAction(QString());
+    // A gap before Help, nothing to choose: a separator, which assistive technology passes over
+    // (a blank entry would be announced as an unnamed, dimmed menu).
+    mnuSpace1 = bar->addSeparator();
     mnuSpace1->setObjectName(QStringLiteral("mnuSpace1"));
-    mnuSpace1->setEnabled(false); // a gap before Help, nothing to choose
+    mnuSpace1->setEnabled(false);
 
     QMenu *help = addMenu(QStringLiteral("mnuHelp"), QStringLiteral("1013"));
     mnuHelp = help->menuAction();
@@ -288,6 +296,8 @@ void frmMain::buildToolbar()
     tbCommLog->setObjectName(QStringLiteral("tbCommLog"));
     tbCommLog->setToolTip(LoadResString(4651));
     tbCommLog->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    // From every window of the program (the trend, the log itself), not only the main window.
+    tbCommLog->setShortcutContext(Qt::ApplicationShortcut);
     connect(tbCommLog, &QAction::triggered, this, [this] { frmCommLog::Open(*this); });
     if (QWidget *widget = tbToolbar->widgetForAction(tbCommLog))
         widget->setAccessibleName(tbCommLog->text());
@@ -348,14 +358,12 @@ void frmMain::buildStatusStrip()
     strip->addLayout(table);
     strip->addStretch(1);
 
-    lblNotice = new QLabel(picCommon);
+    lblNotice = new NoticeLabel(picCommon);
     lblNotice->setObjectName(QStringLiteral("lblNotice"));
-    lblNotice->setWordWrap(true);
-    lblNotice->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     strip->addWidget(lblNotice);
     m_noticeTimer = new QTimer(this);
     m_noticeTimer->setSingleShot(true);
-    connect(m_noticeTimer, &QTimer::timeout, lblNotice, &QLabel::clear);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] { ShowNotice(QString(), 0); });
     reconnectStrip = new ReconnectStrip(picCommon);
     connect(reconnectStrip->cmdReconnect, &QPushButton::clicked, this, &frmMain::mnuConnConn_Click);
     strip->addWidget(reconnectStrip);
@@ -428,11 +436,40 @@ void frmMain::setButtonsEnabled(bool enabled)
 
 void frmMain::ShowNotice(const QString &text, int ms)
 {
+    m_outcomeShown = false;
     lblNotice->setText(text);
+    lblNotice->setToolTip(text);
     if (ms > 0)
         m_noticeTimer->start(ms);
     else
         m_noticeTimer->stop();
+}
+
+void frmMain::ShowOutcome(const QString &text)
+{
+    ShowNotice(text, 0);
+    m_outcomeShown = !text.isEmpty();
+}
+
+TalkingButtonsHeld::TalkingButtonsHeld(frmMain &main)
+{
+    const char *keys[] = {"MonitorStart", "ConfigUpload", "ConfigDownload"};
+    for (std::size_t i = 0; i < m_held.size(); ++i) {
+        QAction *button = main.button(QLatin1String(keys[i]));
+        m_held[i] = {button, button->isEnabled()};
+        button->setEnabled(false);
+    }
+}
+
+TalkingButtonsHeld::~TalkingButtonsHeld()
+{
+    // A download ended by a lost line, Disconnect or Exit: what runs next sets the commands.
+    if (ModuleCommand::Cancelled())
+        return;
+    for (const Held &held : m_held) {
+        if (held.button)
+            held.button->setEnabled(held.enabled);
+    }
 }
 
 void SetMenuStates(frmMain &main, std::initializer_list<MenuState> states)

@@ -59,9 +59,13 @@ public:
     QLabel *lblData(int row) const { return m_lblData.at(std::size_t(row)); }   // 0..6
 
     // A short notice at the foot of the status strip (a command held back, a step of a long
-    // command); it clears itself after ms milliseconds (0: stays until replaced).
+    // command); it clears itself after ms milliseconds (0: stays until replaced). Its tooltip
+    // holds the whole text, which the strip may shorten.
     QLabel *lblNotice;
     void ShowNotice(const QString &text, int ms = 4000);
+    // How the last command ended (what a download wrote, or where and why it stopped): a notice
+    // that stays until replaced or until the next command starts.
+    void ShowOutcome(const QString &text);
     // Below it, after a lost connection: "Module lost" and, once the device is back, Reconnect.
     ReconnectStrip *reconnectStrip;
 
@@ -106,6 +110,26 @@ private:
     QMenu *m_monitorMenu = nullptr;
     QWidget *m_childArea = nullptr;
     QTimer *m_noticeTimer = nullptr;
+    bool m_outcomeShown = false;
+};
+
+// While alive, the toolbar's Start, Upload and Download look disabled: a download runs, and they
+// would be held back anyway. Afterwards each gets back the state it had.
+class TalkingButtonsHeld
+{
+public:
+    explicit TalkingButtonsHeld(frmMain &main);
+    ~TalkingButtonsHeld();
+    TalkingButtonsHeld(const TalkingButtonsHeld &) = delete;
+    TalkingButtonsHeld &operator=(const TalkingButtonsHeld &) = delete;
+
+private:
+    struct Held
+    {
+        QPointer<QAction> button;
+        bool enabled;
+    };
+    std::array<Held, 3> m_held;
 };
 
 // A command of the main window (a member such as &frmMain::mnuConfigCJM) and the state to give it.

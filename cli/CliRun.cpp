@@ -232,7 +232,7 @@ void Session::tellBox(const MsgRecord &box)
     if (m_portVariableSet) {
         // The device of --port is handed to the link as the windows' environment variable; the
         // note that the variable set it would only puzzle whoever typed --port.
-        lines.removeAll(LoadResString(4602).arg(QStringLiteral("COM1"), PortVariable(1)));
+        lines.removeAll(LoadResString(4602).arg(PortName(1), PortVariable(1)));
     }
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
@@ -307,6 +307,8 @@ bool Session::portChosen()
         m_portNumber = 1;
         m_portVariableSet = true;
         qputenv(PortVariable(1).toLatin1().constData(), m_request.port.toLocal8Bit());
+        // Whoever typed the path knows the port by it, not as COM1.
+        NamePort(1, m_request.port);
     }
     return true;
 }
@@ -331,8 +333,12 @@ bool Session::openModule()
         m_optionsRead = true;
         return true;
     }
-    if (!ModuleCommand::Cancelled())
-        MsgBox(LoadResString(3004), MsgIcon::Critical, QStringLiteral("Monitoring"));
+    if (!ModuleCommand::Cancelled()) {
+        // The windows' Upload calls this box Monitoring; here only the identity was read.
+        const bool identifying = m_request.commandName == QLatin1String("identify");
+        MsgBox(LoadResString(3004), MsgIcon::Critical,
+               identifying ? LoadResString(4867) : QStringLiteral("Monitoring"));
+    }
     return false;
 }
 

@@ -79,7 +79,7 @@ bool identityRowFailed(int row, QString *why)
 {
     static const int captions[] = {0, 2002, 2003, 2004, 2005, 2006, 2007};
     if (why)
-        *why = LoadResString(4851).arg(linkPortLabel(), LoadResString(captions[row]));
+        *why = LoadResString(4871).arg(linkPortLabel(), LoadResString(captions[row]));
     return false;
 }
 
@@ -96,7 +96,7 @@ bool ReadIdentity(QString *why)
     const int index = ModelIndex(main.lblData(1)->text());
     if (index == 0) {
         if (why)
-            *why = LoadResString(4852).arg(linkPortLabel(), main.lblData(1)->text());
+            *why = LoadResString(4872).arg(linkPortLabel(), main.lblData(1)->text());
         return false;
     }
     G.CurModelKind = G.ModelKind[std::size_t(index)];
@@ -114,7 +114,7 @@ bool ReadIdentity(QString *why)
         G.ForceChannelField = false;
         if (!ok) {
             if (why)
-                *why = LoadResString(4851).arg(linkPortLabel(), LoadResString(4854));
+                *why = LoadResString(4871).arg(linkPortLabel(), LoadResString(4874));
             return false;
         }
         // An option code that is not a number sets nothing, as an unknown code does.
@@ -202,7 +202,7 @@ void tellLinkFailure(const ConnectAttempt &attempt)
         MsgBox(attempt.failureText(), MsgIcon::Exclamation, LoadResString(3001));
         break;
     case ConnectAttempt::Failure::NoAnswer:
-        MsgBox(LoadResString(3000) + QStringLiteral("\n\n") + LoadResString(4850).arg(linkPortLabel()),
+        MsgBox(LoadResString(3000) + QStringLiteral("\n\n") + LoadResString(4870).arg(linkPortLabel()),
                MsgIcon::Exclamation, LoadResString(3001));
         break;
     case ConnectAttempt::Failure::None:

@@ -8,6 +8,7 @@
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
 #include "link/Communication.h"
+#include "link/ExchangeFailure.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
 
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -150,6 +152,19 @@ EditorCommand::~EditorCommand()
     m_inputBlock.reset();
     if (m_command && m_window)
         --m_window->m_talking;
+}
+
+bool RunDownload(const std::function<bool()> &download)
+{
+    frmMain *main = Forms::ifLoaded<frmMain>();
+    std::optional<TalkingButtonsHeld> held;
+    if (main)
+        held.emplace(*main);
+    WriteSeries series;
+    const bool ok = download();
+    if (main)
+        main->ShowOutcome(ok ? series.doneText() : series.stoppedText());
+    return ok;
 }
 
 bool ModuleFree()

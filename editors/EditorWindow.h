@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -68,6 +69,11 @@ private:
     QPointer<EditorWindow> m_window;
     std::unique_ptr<QObject> m_inputBlock;
 };
+
+// Runs an editor's download (true when every write was confirmed): meanwhile the toolbar's talking
+// buttons look disabled and the confirmed writes are counted; afterwards the status strip says
+// how many were written, or where and why it stopped.
+bool RunDownload(const std::function<bool()> &download);
 
 // True when no command talks to the module now. An editor is not opened while one does: its modal
 // window would hold that command's wait until it closes. The user gets the busy notice.

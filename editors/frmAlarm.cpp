@@ -6,6 +6,7 @@
 #include "app/Resources.h"
 #include "app/frmDialog.h"
 #include "connection/DisplayRules.h"
+#include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
@@ -83,7 +84,7 @@ void frmAlarm::cmdDownload_Click()
     EditorCommand command(*this);
     if (!command)
         return;
-    if (!download())
+    if (!RunDownload([this] { return download(); }))
         MsgBox(LoadResString(3003), MsgIcon::Critical, QStringLiteral("Alarm Output Download"));
 }
 
@@ -95,7 +96,7 @@ bool frmAlarm::download()
     // "01" is the output number: the alarm is discrete output 1. The echo counts as a number.
     QString reply;
     return ParameterWrite(Item::DiscreteOutput, QStringLiteral("01") + s, reply) &&
-           MeasuredValue(reply) == MeasuredValue(s);
+           EchoConfirmed(MeasuredValue(reply) == MeasuredValue(s));
 }
 
 void frmAlarm::cmdExit_Click()

@@ -5,6 +5,7 @@
 #include "app/MsgBox.h"
 #include "app/Resources.h"
 #include "app/frmDialog.h"
+#include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
@@ -101,7 +102,7 @@ void frmBurnout::cmdDownload_Click()
     EditorCommand command(*this);
     if (!command)
         return;
-    if (!download())
+    if (!RunDownload([this] { return download(); }))
         MsgBox(LoadResString(3003), MsgIcon::Critical, CfgDownloadTitle);
 }
 
@@ -113,11 +114,12 @@ bool frmBurnout::download()
     QString reply;
     const int kind = G.curKind();
     if (kind != KindUt5 && kind != KindK6) // the UT8 module keeps one burnout for all channels
-        return ParameterWrite(Item::Burnout, d, reply) && reply == d;
+        return ParameterWrite(Item::Burnout, d, reply) && EchoConfirmed(reply == d);
     // UT5 and K6 keep it per channel; the first refusal ends the series.
     const int channels = kind == KindUt5 ? 16 : 8;
     for (int ch = 1; ch <= channels; ++ch) {
-        if (!ParameterWrite(Item::Burnout, NN(ch) + d, reply) || reply != d)
+        WritingChannel(ch, channels);
+        if (!ParameterWrite(Item::Burnout, NN(ch) + d, reply) || !EchoConfirmed(reply == d))
             return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
+#include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
@@ -227,7 +228,7 @@ void frmCJM::cmdDown_Click()
         close(); // CommOpen has told why
         return;
     }
-    if (!download()) {
+    if (!RunDownload([this] { return download(); })) {
         MsgBox(LoadResString(3003), MsgIcon::Critical, CjmTitle);
         close();
     }
@@ -239,10 +240,12 @@ bool frmCJM::download()
     // CjmTemp keeps what was sent even when the module refuses it; CjmVolt only follows a
     // temperature the module took.
     G.CjmTemp = writtenText(Text1->text());
-    if (!ParameterWrite(Item::CjmTemp, G.CjmTemp, reply) || !echoes(reply, G.CjmTemp))
+    if (!ParameterWrite(Item::CjmTemp, G.CjmTemp, reply) ||
+        !EchoConfirmed(echoes(reply, G.CjmTemp)))
         return false;
     G.CjmVolt = writtenText(Text2->text());
-    return ParameterWrite(Item::CjmVolt, G.CjmVolt, reply) && echoes(reply, G.CjmVolt);
+    return ParameterWrite(Item::CjmVolt, G.CjmVolt, reply) &&
+           EchoConfirmed(echoes(reply, G.CjmVolt));
 }
 
 void frmCJM::cmdExit_Click()

@@ -5,6 +5,7 @@
 #include "app/MsgBox.h"
 #include "app/Resources.h"
 #include "app/frmDialog.h"
+#include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
@@ -77,7 +78,7 @@ void frmLineNoise::cmdDownload_Click()
     EditorCommand command(*this);
     if (!command)
         return;
-    if (!download())
+    if (!RunDownload([this] { return download(); }))
         MsgBox(LoadResString(3003), MsgIcon::Critical, QStringLiteral("Cfg. Download"));
 }
 
@@ -88,7 +89,8 @@ bool frmLineNoise::download()
     // Written as two digits ("01"); the module answers with the plain digit ("1").
     const int sel = G.LineNoiseSel.value_or(0);
     QString reply;
-    return ParameterWrite(Item::LineNoise, NN(sel), reply) && reply == QString::number(sel);
+    return ParameterWrite(Item::LineNoise, NN(sel), reply) &&
+           EchoConfirmed(reply == QString::number(sel));
 }
 
 void frmLineNoise::cmdExit_Click()

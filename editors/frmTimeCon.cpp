@@ -6,6 +6,7 @@
 #include "app/Resources.h"
 #include "app/frmDialog.h"
 #include "connection/DisplayRules.h"
+#include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
@@ -116,7 +117,7 @@ void frmTimeCon::cmdDownload_Click()
     EditorCommand command(*this);
     if (!command)
         return;
-    if (!download())
+    if (!RunDownload([this] { return download(); }))
         MsgBox(LoadResString(3003), MsgIcon::Critical, FilterDownloadTitle);
 }
 
@@ -128,5 +129,6 @@ bool frmTimeCon::download()
     if (!ParameterWrite(Item::FilterConst, G.FilterConst, reply))
         return false;
     // The module may give the value back in its own form (1.50 for 1.5): one decimal decides.
-    return OneDecimalText(MeasuredValue(reply)) == OneDecimalText(MeasuredValue(G.FilterConst));
+    return EchoConfirmed(OneDecimalText(MeasuredValue(reply)) ==
+                         OneDecimalText(MeasuredValue(G.FilterConst)));
 }

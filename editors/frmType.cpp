@@ -5,6 +5,7 @@
 #include "app/MsgBox.h"
 #include "app/Resources.h"
 #include "app/frmDialog.h"
+#include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
@@ -409,7 +410,7 @@ void frmType::cmdDownload_Click()
     EditorCommand command(*this);
     if (!command)
         return;
-    if (!download(ch))
+    if (!RunDownload([this, ch] { return download(ch); }))
         MsgBox(LoadResString(3003), MsgIcon::Critical, TypeDownloadTitle);
 }
 
@@ -420,13 +421,14 @@ bool frmType::download(int ch)
     const auto c = std::size_t(ch);
     QString reply;
     const int16_t code = G.ChTypeCode[c];
+    WritingChannel(ch, cboChannel->count());
     if (!ParameterWrite(Item::InputType, NN(ch) + NN(code), reply) ||
-        reply != QString::number(code))
+        !EchoConfirmed(reply == QString::number(code)))
         return false;
     if (m_kind == KindUt5 || m_kind == KindUt8) {
         // Written whatever the module's options and the type: the module keeps it per channel.
         const QString cjc = QString::number(G.ChCjcSw[c]);
-        if (!ParameterWrite(Item::CjcSwitch, NN(ch) + cjc, reply) || reply != cjc)
+        if (!ParameterWrite(Item::CjcSwitch, NN(ch) + cjc, reply) || !EchoConfirmed(reply == cjc))
             return false;
     }
     return true;

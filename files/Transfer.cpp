@@ -8,6 +8,7 @@
 #include "connection/Readings.h"
 #include "connection/frmLoading.h"
 #include "link/Communication.h"
+#include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/ModuleCommand.h"
 #include "link/TxtBus.h"
@@ -30,6 +31,7 @@ public:
 
     void channel(int ch, int channels)
     {
+        WritingChannel(ch, channels);
         m_main.ShowNotice(LoadResString(4400).arg(ch).arg(channels), 0);
     }
 
@@ -46,7 +48,7 @@ QString dec(int value)
 bool write(int16_t item, const QString &value, const QString &echo)
 {
     QString reply;
-    return ParameterWrite(item, value, reply) && reply == echo;
+    return ParameterWrite(item, value, reply) && EchoConfirmed(reply == echo);
 }
 
 bool downloadAnalog(int kind, Progress &progress)
@@ -65,6 +67,7 @@ bool downloadAnalog(int kind, Progress &progress)
             !write(Item::Burnout, NN(ch) + dec(G.BurnoutType), dec(G.BurnoutType)))
             return false;
     }
+    WritingChannel(0, channels); // the module-level settings follow
     if (kind == KindUt8) {
         if (settings && !write(Item::Burnout, dec(G.BurnoutType), dec(G.BurnoutType)))
             return false;
@@ -142,6 +145,8 @@ bool ConfigDownload()
     if (!G.DialogOk)
         return false;
     frmMain &main = Forms::get<frmMain>();
+    const TalkingButtonsHeld held(main);
+    WriteSeries series;
     G.CommForm = &main;
     CommOpen();
     bool ok = G.LinkUp;
@@ -164,6 +169,8 @@ bool ConfigDownload()
             return false;
         }
     }
+    // What was written, or where and why it stopped, stays on the status strip after the box.
+    main.ShowOutcome(ok ? series.doneText() : series.stoppedText());
     // The configuration stays in memory whatever the module did, ready to be saved or sent again.
     if (!ok)
         MsgBox(LoadResString(3003), MsgIcon::Critical, QStringLiteral("Download all channels"));

@@ -4,6 +4,7 @@
 #include "app/Resources.h"
 #include "app/frmCommPort.h"
 #include "connection/frmLoading.h"
+#include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/LinkObserver.h"
 #include "link/LinkRecovery.h"
@@ -238,7 +239,7 @@ void CommOpen()
     if (!G.LinkUp) {
         if (lostWithoutConnect()) {
             // Not even the port dialog: the module comes back through Connect (or Reconnect).
-            MsgBox(LoadResString(4853), MsgIcon::Exclamation, LoadResString(3001));
+            MsgBox(LoadResString(4873), MsgIcon::Exclamation, LoadResString(3001));
             return;
         }
         // After a lost link whose device is back, the same port is taken without asking.
@@ -350,19 +351,28 @@ QString SendReceive(const QString &command)
         G.TimeoutFlag = true;
         return {};
     }
+    // How the exchange ended, for the command that tells the user where it stopped.
+    const auto failed = [&command](ExchangeFailure::Why why, const QString &received = {},
+                                   const QString &detail = {}) {
+        NoteExchange(command, received);
+        NoteExchangeFailed(why, detail);
+    };
     if (lostWithoutConnect()) {
         // No bytes on the wire; the caller's reply check rejects the exchange.
-        record.finish({}, LinkRecord::NotSent, LoadResString(4853));
-        return exchangeFailed(nullptr, LoadResString(4853));
+        record.finish({}, LinkRecord::NotSent, LoadResString(4873));
+        failed(ExchangeFailure::Why::NotSent, {}, LoadResString(4873));
+        return exchangeFailed(nullptr, LoadResString(4873));
     }
     if (!G.CommForm) {
         record.finish({}, LinkRecord::NotSent, PortNotOpenText);
+        failed(ExchangeFailure::Why::NotSent, {}, PortNotOpenText);
         return exchangeFailed(nullptr, PortNotOpenText);
     }
     if (link().waiting) {
         // Never a second command on the wire while a reply is awaited: this one fails, the
         // waiting one goes on and gets its own reply.
         record.finish({}, LinkRecord::NotSent, LoadResString(4502));
+        failed(ExchangeFailure::Why::NotSent, {}, LoadResString(4502));
         MsgBox(LoadResString(4502), MsgIcon::Critical, SendReceiveTitle);
         return {};
     }
@@ -371,6 +381,7 @@ QString SendReceive(const QString &command)
     if (!command.endsWith(QLatin1Char('\r')) || !IsPlainText(command.chopped(1))) {
         const QString why = LoadResString(4503).arg(VisibleText(command));
         record.finish({}, LinkRecord::NotSent, why);
+        failed(ExchangeFailure::Why::NotSent, {}, why);
         return exchangeFailed(nullptr, why);
     }
 
@@ -390,6 +401,8 @@ QString SendReceive(const QString &command)
     record.sent();
     if (!port.output(bytes)) {
         record.finish({}, LinkRecord::PortError, port.errorString());
+        failed(port.lost() ? ExchangeFailure::Why::LineLost : ExchangeFailure::Why::NotSent, {},
+               port.errorString());
         return exchangeFailed(&port, port.errorString());
     }
     timer.start();
@@ -398,6 +411,7 @@ QString SendReceive(const QString &command)
         G.NoReplyNext = false;
         timer.stop();
         record.finish({}, LinkRecord::NoReplyAwaited);
+        NoteExchange(command, command);
         return command;
     }
 
@@ -419,6 +433,10 @@ QString SendReceive(const QString &command)
             timer.stop();
             G.TimeoutFlag = true;
             record.finish(reply, LinkRecord::Abandoned);
+            // Ended by the loss of the line (told while this wait ran), or by the user.
+            failed(link().lossReported ? ExchangeFailure::Why::LineLost
+                                       : ExchangeFailure::Why::Ended,
+                   QString::fromLatin1(reply));
             return {};
         }
         if (expired)
@@ -432,6 +450,7 @@ QString SendReceive(const QString &command)
             link().waiting = false;
             timer.stop();
             record.finish(reply, LinkRecord::PortError, port.errorString());
+            failed(ExchangeFailure::Why::LineLost, QString::fromLatin1(reply));
             return exchangeFailed(&port, port.errorString());
         }
         if (port.inBufferCount() == 0)
@@ -445,8 +464,13 @@ QString SendReceive(const QString &command)
     }
     link().waiting = false;
     record.finish(reply, timedOut ? quint16(LinkRecord::TimedOut) : quint16(0));
-    if (timedOut && !LinkFailuresQuiet())
-        MsgBox(QStringLiteral("Timeout"), MsgIcon::Critical, SendReceiveTitle);
+    if (timedOut) {
+        failed(ExchangeFailure::Why::NoAnswer, QString::fromLatin1(reply));
+        if (!LinkFailuresQuiet())
+            MsgBox(QStringLiteral("Timeout"), MsgIcon::Critical, SendReceiveTitle);
+    } else {
+        NoteExchange(command, QString::fromLatin1(reply));
+    }
     timer.stop();
     return QString::fromLatin1(reply);
 }

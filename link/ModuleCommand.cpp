@@ -14,6 +14,7 @@ struct CommandState
     int depth = 0; // commands started and not yet ended; only the outermost counts
     bool cancelled = false;
     QList<std::function<void()>> afterwards;
+    std::function<void()> started;
 };
 
 CommandState &state()
@@ -42,6 +43,8 @@ ModuleCommand::ModuleCommand()
     }
     ++s.depth;
     m_started = true;
+    if (s.started)
+        s.started();
 }
 
 ModuleCommand::~ModuleCommand()
@@ -76,6 +79,11 @@ void ModuleCommand::Cancel(std::function<void()> then)
 bool ModuleCommand::Cancelled()
 {
     return state().cancelled;
+}
+
+void ModuleCommand::SetStartListener(std::function<void()> listener)
+{
+    state().started = std::move(listener);
 }
 
 QString ModuleCommand::BusyText()

@@ -50,6 +50,10 @@ public:
     // The text the user sees when a command is held back.
     static QString BusyText();
 
+    // Told whenever a command starts (the main window then clears what it said of the last one).
+    // One listener; empty: none.
+    static void SetStartListener(std::function<void()> listener);
+
 private:
     bool m_started = false;
 };

@@ -191,11 +191,56 @@ QString environmentNote(int portNumber, const PortDevice &port)
 {
     if (port.source != PortDevice::Source::Environment)
         return {};
-    return QStringLiteral("\n") + LoadResString(4602).arg(QStringLiteral("COM%1").arg(portNumber),
-                                                          PortVariable(portNumber));
+    return QStringLiteral("\n") +
+           LoadResString(4602).arg(PortName(portNumber), PortVariable(portNumber));
 }
 
+// The system texts of the port failures seen most (the C library's, Qt's own and Windows'), and
+// the string resource that tells each in Japanese.
+struct SystemReason
+{
+    const char *text; // lower case, without a closing full stop
+    int resource;
+};
+constexpr SystemReason SystemReasons[] = {
+    {"input/output error", 4851},
+    {"no such device", 4852},
+    {"no such device or address", 4852},
+    {"device disappeared from the system", 4852},
+    {"no such file or directory", 4853},
+    {"the system cannot find the file specified", 4853},
+    {"permission denied", 4854},
+    {"access is denied", 4854},
+    {"operation not permitted", 4854},
+    {"device or resource busy", 4855},
+    {"resource temporarily unavailable", 4856},
+    {"connection timed out", 4857},
+    {"operation timed out", 4857},
+    {"the semaphore timeout period has expired", 4857},
+    {"broken pipe", 4858},
+    {"bad file descriptor", 4859},
+    {"device is not open", 4859},
+    {"error reading from device", 4860},
+    {"error writing to device", 4861},
+    {"the device does not recognize the command", 4862},
+    {"unknown error", 4863},
+};
+
 } // namespace
+
+QString SystemReasonText(const QString &systemText)
+{
+    if (CurrentUiLanguage() != UiLanguage::Japanese)
+        return systemText;
+    QString key = systemText.trimmed().toLower();
+    if (key.endsWith(QLatin1Char('.')))
+        key.chop(1);
+    for (const SystemReason &reason : SystemReasons) {
+        if (key == QLatin1String(reason.text))
+            return LoadResString(4850).arg(LoadResString(reason.resource), systemText.trimmed());
+    }
+    return systemText;
+}
 
 QStringList PortLockFiles(const QString &device)
 {
@@ -261,21 +306,41 @@ PortFailure DiagnosePortFailure(const QString &device, bool lockOrPermission)
     return failure;
 }
 
+namespace {
+QString portFailureAdvice(int portNumber, const PortDevice &port, const PortFailure &failure);
+} // namespace
+
 QString PortFailureAdvice(int portNumber, const PortDevice &port, const PortFailure &failure)
 {
-    const QString com = QStringLiteral("COM%1").arg(portNumber);
+    QString advice = portFailureAdvice(portNumber, port, failure);
+    // A port named by its device: "/dev/ttyUSB0 (/dev/ttyUSB0)" says it twice.
     const QString &device = port.device;
+    if (PortName(portNumber) == device)
+        advice.replace(QStringLiteral("%1 (%1)").arg(device), device);
+    return advice;
+}
+
+namespace {
+
+QString portFailureAdvice(int portNumber, const PortDevice &port, const PortFailure &failure)
+{
+    const QString com = PortName(portNumber);
+    const QString &device = port.device;
+    const bool namedByDevice = com == device;
     switch (failure.kind) {
     case PortFailure::Kind::Unknown:
         return {};
     case PortFailure::Kind::Missing: {
         const bool adapterAway = port.adapter && port.adapter->hasIdentity() && !port.found;
         const QString what = adapterAway ? LoadResString(4601).arg(com, AdapterText(*port.adapter))
-                                         : LoadResString(4600).arg(com, device);
+                             : namedByDevice ? LoadResString(4865).arg(device)
+                                             : LoadResString(4600).arg(com, device);
         return what + environmentNote(portNumber, port) + QStringLiteral("\n\n") +
                presentPortsText(failure.present);
     }
     case PortFailure::Kind::NotSerial:
+        if (namedByDevice)
+            return LoadResString(4866).arg(device);
         return LoadResString(4605).arg(com, device) + environmentNote(portNumber, port);
     case PortFailure::Kind::Permission:
         if (failure.joinedNotActive)
@@ -297,3 +362,5 @@ QString PortFailureAdvice(int portNumber, const PortDevice &port, const PortFail
     }
     return {};
 }
+
+} // namespace

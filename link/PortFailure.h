@@ -50,3 +50,8 @@ PortFailure DiagnosePortFailure(const QString &device, bool lockOrPermission);
 // What to tell the user beyond the port's own text, in the language in use, naming the port and
 // its device; empty when there is nothing to add.
 QString PortFailureAdvice(int portNumber, const PortDevice &port, const PortFailure &failure);
+
+// The system's reason for a port failure ("Input/output error") in the language in use: in
+// Japanese the common reasons are told in Japanese with the system's own text after them in
+// brackets; other texts, and every text in English, stay as the system gave them.
+QString SystemReasonText(const QString &systemText);

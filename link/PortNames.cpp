@@ -3,6 +3,7 @@
 #include "app/Resources.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSerialPortInfo>
 #include <QSettings>
 
@@ -224,9 +225,32 @@ bool PortDevicePresent(int portNumber)
     return deviceExists(port.device);
 }
 
+namespace {
+QHash<int, QString> &portNames()
+{
+    static QHash<int, QString> names;
+    return names;
+}
+} // namespace
+
+QString PortName(int portNumber)
+{
+    const QString given = portNames().value(portNumber);
+    return given.isEmpty() ? QStringLiteral("COM%1").arg(portNumber) : given;
+}
+
+void NamePort(int portNumber, const QString &name)
+{
+    if (name.isEmpty())
+        portNames().remove(portNumber);
+    else
+        portNames().insert(portNumber, name);
+}
+
 QString PortLabel(int portNumber, const QString &device)
 {
-    return QStringLiteral("COM%1 (%2)").arg(portNumber).arg(device);
+    const QString name = PortName(portNumber);
+    return name == device ? device : QStringLiteral("%1 (%2)").arg(name, device);
 }
 
 QString PortEntryText(const PortEntry &port)

@@ -88,7 +88,12 @@ QString PortDeviceName(int portNumber);
 // among the present ports, any other device path exists.
 bool PortDevicePresent(int portNumber);
 
-// "COM1 (/dev/ttyUSB0)".
+// The name messages give a port: "COM1", or the name given to it (tarvik-cli names the port by the
+// device path typed after --port). An empty name gives the port its own name back.
+QString PortName(int portNumber);
+void NamePort(int portNumber, const QString &name);
+
+// "COM1 (/dev/ttyUSB0)"; only the device when the port is named by it.
 QString PortLabel(int portNumber, const QString &device);
 
 // One present port as a line for the user: "/dev/ttyUSB0  FT232R USB UART, FTDI, serial A10K".

@@ -1,5 +1,7 @@
 #include "link/QtSerialPort.h"
 
+#include "app/Resources.h"
+
 #include "link/PortFailure.h"
 #include "link/PortNames.h"
 
@@ -21,8 +23,8 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error)
         // notifier fires without end; close it so that waits end instead of spinning.
         if (!m_port.isOpen())
             return;
-        m_error = QStringLiteral("%1: the port is no longer available (%2)")
-                      .arg(PortLabel(commPort(), m_device), m_port.errorString());
+        m_error = LoadResString(4864).arg(PortLabel(commPort(), m_device),
+                                          SystemReasonText(m_port.errorString()));
         m_port.close();
         markLost();
         return;

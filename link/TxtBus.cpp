@@ -3,6 +3,7 @@
 #include "app/MsgBox.h"
 #include "app/Resources.h"
 #include "link/Communication.h"
+#include "link/ExchangeFailure.h"
 #include "link/LinkObserver.h"
 #include "model/Globals.h"
 
@@ -67,12 +68,14 @@ bool ReplyCheck(QString &reply)
         reply = trimSpaces(inner);
         return true;
     }
+    NoteExchangeFailed(ExchangeFailure::Why::Invalid);
     return false;
 }
 
 bool GroupCommand(int16_t group, QString &reply)
 {
     const QString command = QStringLiteral("G") + NN(group) + CR;
+    NoteItemSelected(-1);
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0)
             NoteRetry();
@@ -93,6 +96,7 @@ bool GroupCommand(int16_t group, QString &reply)
 
 bool ItemCommand(int16_t item)
 {
+    NoteItemSelected(item);
     QString reply = SendReceive(QStringLiteral("I") + NN(item) + CR);
     return ReplyCheck(reply);
 }
@@ -123,6 +127,9 @@ bool ParameterWrite(int16_t item, const QString &value, QString &reply)
             record.text = why;
             TellLinkObserver(record);
         }
+        NoteItemSelected(item);
+        NoteExchange(QStringLiteral("D") + text, {});
+        NoteExchangeFailed(ExchangeFailure::Why::NotSent, why);
         MsgBox(why, MsgIcon::Critical, QStringLiteral("Parameter Write"));
         return false;
     }
@@ -133,6 +140,7 @@ bool ParameterWrite(int16_t item, const QString &value, QString &reply)
     if (!ReplyCheck(reply))
         return false;
     if (reply == QLatin1String("illegal OPE") || reply == QLatin1String("invalid data")) {
+        NoteExchangeFailed(ExchangeFailure::Why::Refused, reply);
         MsgBox(QStringLiteral("invalid data ") + command + CRLF + QStringLiteral("at item ") +
                    QString::number(item),
                MsgIcon::Critical, QStringLiteral("Parameter Write"));

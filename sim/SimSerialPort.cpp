@@ -1,6 +1,9 @@
 #include "sim/SimSerialPort.h"
 
+#include "app/Resources.h"
 #include "link/Communication.h"
+#include "link/PortFailure.h"
+#include "link/PortNames.h"
 #include "sim/SimLine.h"
 #include "sim/SimModule.h"
 
@@ -87,8 +90,8 @@ void SimSerialPort::onDropped()
         return;
     m_open = false;
     m_in.clear();
-    m_error = QStringLiteral("COM%1: the port is no longer available (Input/output error)")
-                  .arg(commPort());
+    m_error = LoadResString(4864).arg(PortName(commPort()),
+                                      SystemReasonText(QStringLiteral("Input/output error")));
     markLost();
 }
 

@@ -61,6 +61,8 @@ private slots:
 
     void everyControlHasAName_data();
     void everyControlHasAName();
+    void menuBarEntriesAreNamed_data();
+    void menuBarEntriesAreNamed();
     void toolbarCommandsHaveAKeyboardWay();
     void f10OpensTheMenuBar();
     void f1IsHelp();
@@ -128,6 +130,41 @@ void TestAccess::everyControlHasAName()
         if (menu->isEnabled())
             QVERIFY2(!menu->text().isEmpty(), qPrintable(menu->objectName()));
     }
+}
+
+void TestAccess::menuBarEntriesAreNamed_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::newRow("English") << false;
+    QTest::newRow("Japanese") << true;
+}
+
+// What assistive technology finds in the menu bar: each entry it would announce has a name,
+// enabled or not; the gap before Help is passed over.
+void TestAccess::menuBarEntriesAreNamed()
+{
+    QFETCH(bool, japanese);
+    SetUiLanguage(japanese ? UiLanguage::Japanese : UiLanguage::English);
+    frmMain &main = Forms::get<frmMain>();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(main.menuBar());
+    QVERIFY(bar);
+    QStringList announced;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface *entry = bar->child(i);
+        QVERIFY(entry);
+        if (entry->role() == QAccessible::Separator || entry->state().invisible)
+            continue;
+        const QString name = entry->text(QAccessible::Name);
+        QVERIFY2(!name.trimmed().isEmpty(),
+                 qPrintable(QStringLiteral("entry %1 after %2").arg(i).arg(announced.join(", "))));
+        announced << name;
+    }
+    // Alarm is followed by Help, as on the screen.
+    const qsizetype alarm = announced.indexOf(main.mnuAlarm->text().remove(QLatin1Char('&')));
+    QVERIFY2(alarm >= 0, qPrintable(announced.join(", ")));
+    QCOMPARE(announced.value(alarm + 1), main.mnuHelp->text().remove(QLatin1Char('&')));
 }
 
 void TestAccess::toolbarCommandsHaveAKeyboardWay()

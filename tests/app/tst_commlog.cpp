@@ -13,6 +13,7 @@
 #include "sim/SimSerialPort.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/TestSupport.h"
+#include "trend/frmTrend.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,13 +23,16 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
@@ -91,6 +95,8 @@ private slots:
     void openingWhileMonitoringHoldsNothing();
     void ringIsBounded();
     void linesBelongToTheItemSelected();
+    void firstOpensClearOfTheMenus();
+    void ctrlLFromEveryWindow();
 };
 
 // A connect on which the first group select times out (its late reply arriving while the connect
@@ -419,6 +425,55 @@ void TestCommLog::linesBelongToTheItemSelected()
     QCOMPARE(items,
              (QList<qint16>{5, 5, CommLog::NoItem, 5, CommLog::GroupSelect, CommLog::NoItem}));
     QCOMPARE(log.items(), QList<qint16>{5});
+}
+
+// Not over the main window's menus and toolbar, whole on the screen.
+void TestCommLog::firstOpensClearOfTheMenus()
+{
+    frmMain &main = Forms::get<frmMain>();
+    main.move(0, 0);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    frmCommLog &window = frmCommLog::Open(main);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect menus(main.menuBar()->mapToGlobal(QPoint(0, 0)),
+                      main.tbToolbar->mapToGlobal(
+                          QPoint(main.tbToolbar->width() - 1, main.tbToolbar->height() - 1)));
+    QVERIFY2(!window.frameGeometry().intersects(menus),
+             qPrintable(QStringLiteral("log at %1,%2; menus down to %3")
+                            .arg(window.x())
+                            .arg(window.y())
+                            .arg(menus.bottom())));
+    const QRect screen = main.screen()->availableGeometry();
+    // Whole on the screen; only a screen narrower than the window's least width (the test's)
+    // leaves its right edge out, and then it starts at the screen's left edge.
+    const QRect frame = window.frameGeometry();
+    QVERIFY(screen.contains(frame.topLeft()));
+    QVERIFY(frame.bottom() <= screen.bottom());
+    if (window.minimumSizeHint().width() <= screen.width())
+        QVERIFY(frame.right() <= screen.right());
+    else
+        QCOMPARE(frame.left(), screen.left());
+    // Moved by the user, it stays where they put it.
+    window.move(window.pos() + QPoint(5, 5));
+    const QPoint moved = window.pos();
+    window.close();
+    QCOMPARE(frmCommLog::Open(main).pos(), moved);
+}
+
+// Ctrl+L works from the trend window too (and from the log itself), not only the main window.
+void TestCommLog::ctrlLFromEveryWindow()
+{
+    frmMain &main = Forms::get<frmMain>();
+    main.show();
+    frmTrend trend(&main);
+    trend.show();
+    trend.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&trend));
+    QVERIFY(!frmCommLog::IfOpen());
+    QTest::keyClick(&trend, Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(frmCommLog::IfOpen());
+    QTRY_VERIFY(frmCommLog::IfOpen()->isVisible());
 }
 
 QTEST_MAIN(TestCommLog)

@@ -2,6 +2,7 @@
 // exit sequence.
 
 #include "app/Forms.h"
+#include "app/NoticeLabel.h"
 #include "app/Resources.h"
 #include "app/frmAbout.h"
 #include "app/frmDialog.h"
@@ -74,6 +75,8 @@ private slots:
     void monitorMenuHolds();
     void stopWhileNotMonitoring();
     void exitClosesThePortAndUnloadsEverything();
+    void noticeKeepsBothEndsOfALongWord_data();
+    void noticeKeepsBothEndsOfALongWord();
 };
 
 void TestMainWindow::startUpStates()
@@ -396,6 +399,54 @@ void TestMainWindow::exitClosesThePortAndUnloadsEverything()
     QCOMPARE(Forms::loaded().size(), std::size_t(1)); // only the main window is left
     Forms::unloadAll();
     QVERIFY(alive.isNull());
+}
+
+void TestMainWindow::noticeKeepsBothEndsOfALongWord_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("ending"); // the end of the last line as shown
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("recording path")
+        << "Recording to /home/engineer/plant-a/commissioning/2024-05-03/hall-2/rec1.csv"
+        << "rec1.csv" << true;
+    QTest::newRow("words that wrap") << "Channel 7 of 16, item 5: the module answered D18 to D0717"
+                                     << "D0717" << false;
+    // Written without spaces: broken between characters, nothing left out.
+    QTest::newRow("Japanese") << "チャンネル 1 / 16、項目 25: D011 の応答を待つ間に回線が失われました"
+                              << "ました" << false;
+}
+
+// The strip is narrow: a word wider than it loses its middle, words wrap, and the whole text is
+// the tooltip (and stays the label's text, which is what a screen reader reads).
+void TestMainWindow::noticeKeepsBothEndsOfALongWord()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, ending);
+    QFETCH(bool, shortened);
+    frmMain &main = Forms::get<frmMain>();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.ShowNotice(text, 0);
+    QCoreApplication::processEvents();
+    auto *notice = static_cast<NoticeLabel *>(main.lblNotice);
+    QCOMPARE(notice->text(), text);
+    QCOMPARE(notice->toolTip(), text);
+    const QStringList lines = notice->shownLines();
+    QVERIFY(!lines.isEmpty());
+    const QFontMetrics metrics(notice->font());
+    for (const QString &line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= notice->contentsRect().width(),
+                 qPrintable(line));
+    QVERIFY2(lines.last().endsWith(ending), qPrintable(lines.join(" | ")));
+    const QString joined = lines.join(QLatin1Char(' '));
+    QCOMPARE(joined.contains(QChar(0x2026)), shortened);
+    if (!shortened)
+        QCOMPARE(lines.join(QString()).remove(QLatin1Char(' ')),
+                 QString(text).remove(QLatin1Char(' ')));
+    else
+        QVERIFY2(joined.startsWith(QLatin1String("Recording to /home/")), qPrintable(joined));
+    // Drawn whole: the label is as high as its lines.
+    QVERIFY(notice->height() >= int(lines.size()) * metrics.lineSpacing());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -78,6 +78,8 @@ private slots:
     void identifiesEachModel_data();
     void identifiesEachModel();
     void portByComNumber();
+    void portNamedAsGiven_data();
+    void portNamedAsGiven();
     void readsSweeps();
     void recordsCsv();
     void readEndsOnSignal();
@@ -334,6 +336,50 @@ void TestCli::portByComNumber()
     const Run r3 = cli({"TARVIK_COM1=/dev/null", "identify", "--port", two.device});
     QCOMPARE(r3.status, 0);
     QVERIFY(r3.out.contains(QLatin1String("VQ7_L7")));
+}
+
+void TestCli::portNamedAsGiven_data()
+{
+    QTest::addColumn<QStringList>("simulator"); // empty: no simulator
+    QTest::addColumn<QStringList>("arguments"); // PORT and DIR replaced
+    QTest::addColumn<QString>("says");
+    QTest::newRow("missing device")
+        << QStringList{} << QStringList{"identify", "--port", "DIR/ttyUSB9"}
+        << "There is no device DIR/ttyUSB9 now.";
+    QTest::newRow("not a serial port")
+        << QStringList{} << QStringList{"identify", "--port", "DIR/plain"}
+        << "DIR/plain is not a serial port.";
+    QTest::newRow("line dropped") << QStringList{"--fault", "drop:after=8"}
+                                  << QStringList{"backup", "--port", "PORT", "DIR/a.vq7"}
+                                  << "lost: PORT: the port is no longer available";
+    // Only the identity was read: no Upload, no monitoring.
+    QTest::newRow("identify of a silent module")
+        << QStringList{"--fault", "silence:cmd=D,after=3"}
+        << QStringList{"identify", "--port", "PORT"} << "tarvik-cli: Identify: Upload Incomplete";
+}
+
+// A port given by its device path is called by that path, never by the COM1 it stands for.
+void TestCli::portNamedAsGiven()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    QVERIFY(writeFile(path(QStringLiteral("plain")), "not a device\n"));
+    Sim sim;
+    if (!simulator.isEmpty())
+        QVERIFY(sim.start(simulator + QStringList{"--model", "VQ7_UT5"}));
+    const auto filled = [&](QString text) {
+        return text.replace(QLatin1String("PORT"), sim.device)
+            .replace(QLatin1String("DIR"), m_dir.path());
+    };
+    QStringList args;
+    for (const QString &a : arguments)
+        args << filled(a);
+    const Run r = cli(args);
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.err.contains(filled(says)), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QLatin1String("COM1")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QLatin1String("Monitoring")), qPrintable(r.err));
 }
 
 // ---- read ----
@@ -833,12 +879,12 @@ void TestCli::logsTheLine()
     QCOMPARE(r.status, 3);
     const QStringList lines = QString::fromUtf8(readFile(log)).split('\n', Qt::SkipEmptyParts);
     QVERIFY2(lines.size() >= 4, qPrintable(lines.join('\n')));
-    QVERIFY(lines.first().endsWith(QStringLiteral("COM1 (%1) opened").arg(sim.device)));
+    QVERIFY(lines.first().endsWith(QStringLiteral(" %1 opened").arg(sim.device)));
     QVERIFY(lines.at(1).contains(QLatin1String("G01<CR>           Denter item<CR>")));
     QVERIFY2(lines.at(lines.size() - 2).contains(QLatin1String("D01<CR>")) &&
                  lines.at(lines.size() - 2).endsWith(QLatin1String("time-out")),
              qPrintable(lines.join('\n')));
-    QVERIFY(lines.last().endsWith(QStringLiteral("COM1 (%1) closed").arg(sim.device)));
+    QVERIFY(lines.last().endsWith(QStringLiteral(" %1 closed").arg(sim.device)));
 
     // A log that cannot be written turns a success into a file failure.
     Sim good;

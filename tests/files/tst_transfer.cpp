@@ -364,7 +364,9 @@ void TestTransfer::downloadShowsItsProgress()
     download(boxes);
     QVERIFY(seen.contains(QStringLiteral("Channel 1 of 16")));
     QVERIFY(seen.contains(QStringLiteral("Channel 16 of 16")));
-    QVERIFY(main.lblNotice->text().isEmpty());
+    // The progress gives way to what was written.
+    QCOMPARE(main.lblNotice->text(),
+             QStringLiteral("Download complete: 49 settings written and confirmed."));
 }
 
 // Pressed while monitoring runs (the commands are disabled then, but a queued press or the

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,7 +91,10 @@ private slots:
     void exchangesOverAPseudoTerminal();
     void bytesFromBeforeTheOpenAreNotAReply();
     void silentPeerTimesOut();
+    void peerGoneEndsTheWait_data();
     void peerGoneEndsTheWait();
+    void systemReasonsInJapanese_data();
+    void systemReasonsInJapanese();
 };
 
 void TestQtSerialPort::portNames_data()
@@ -569,9 +573,23 @@ void TestQtSerialPort::silentPeerTimesOut()
     QVERIFY(clock.elapsed() >= 140);
 }
 
+void TestQtSerialPort::peerGoneEndsTheWait_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<QString>("says"); // a pattern
+    QTest::newRow("English") << false << "no longer available \\(.+\\)$";
+    // In Japanese throughout: the system's reason told in Japanese, its own text in brackets.
+    QTest::newRow("Japanese")
+        << true << "ポートが使用できなくなりました。理由: [^\\x{0}-\\x{7f}]+ \\(.+\\)$";
+}
+
 void TestQtSerialPort::peerGoneEndsTheWait()
 {
+    QFETCH(bool, japanese);
+    QFETCH(QString, says);
     RealLink link(2000);
+    if (japanese)
+        SetUiLanguage(UiLanguage::Japanese);
     MsgRecorder boxes;
     CommOpen();
     QVERIFY(G.LinkUp);
@@ -584,12 +602,51 @@ void TestQtSerialPort::peerGoneEndsTheWait()
     QVERIFY(!G.CommForm->MSComm1().isOpen());
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Send/Receive"));
-    QVERIFY2(boxes.boxes()[0].prompt.contains(QLatin1String("no longer available")),
+    QVERIFY2(boxes.boxes()[0].prompt.contains(QRegularExpression(says)),
              qPrintable(boxes.boxes()[0].prompt));
     // Every later exchange fails at once with the port's own description.
     boxes.clear();
     QVERIFY(!DataRead(90, 0, reply));
     QCOMPARE(boxes.count(), 1);
+}
+
+void TestQtSerialPort::systemReasonsInJapanese_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("I/O error") << true << "Input/output error"
+                               << "入出力エラー (Input/output error)";
+    QTest::newRow("device removed") << true << "No such device"
+                                    << "デバイスが取り外されました (No such device)";
+    QTest::newRow("Qt: device gone")
+        << true << "Device disappeared from the system"
+        << "デバイスが取り外されました (Device disappeared from the system)";
+    QTest::newRow("permission, with a full stop")
+        << true << "Permission denied."
+        << "アクセスが拒否されました (Permission denied.)";
+    QTest::newRow("busy") << true << "Device or resource busy"
+                          << "デバイスまたはリソースが使用中です (Device or resource busy)";
+    QTest::newRow("no such file")
+        << true << "No such file or directory"
+        << "ファイルまたはディレクトリがありません (No such file or directory)";
+    QTest::newRow("time-out") << true << "Connection timed out"
+                              << "タイムアウトしました (Connection timed out)";
+    QTest::newRow("Windows: access denied") << true << "Access is denied."
+                                            << "アクセスが拒否されました (Access is denied.)";
+    QTest::newRow("unknown reason kept") << true << "Frobnication failure"
+                                         << "Frobnication failure";
+    QTest::newRow("English as given") << false << "Input/output error"
+                                      << "Input/output error";
+}
+
+void TestQtSerialPort::systemReasonsInJapanese()
+{
+    QFETCH(bool, japanese);
+    QFETCH(QString, system);
+    QFETCH(QString, told);
+    SetUiLanguage(japanese ? UiLanguage::Japanese : UiLanguage::English);
+    QCOMPARE(SystemReasonText(system), told);
 }
 
 QTEST_MAIN(TestQtSerialPort)

@@ -143,6 +143,8 @@ void ResetProgramState()
     SetPortSettingsFile(TestPortSettingsFile());
     QFile::remove(TestPortSettingsFile());
     SetPortLister({});
+    NamePort(1, {});
+    NamePort(2, {});
     LinkRecovery::Instance().clear();
     LinkStatus::Instance().Reset();
     CommLog::Instance().reset();
