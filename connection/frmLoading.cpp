@@ -212,9 +212,38 @@ void tellLinkFailure(const ConnectAttempt &attempt)
 
 } // namespace
 
+namespace {
+
+// While Connect runs, the status strip says so: a module that does not answer takes three tries
+// and the waits for a late reply between them, some ten seconds, before the box that says why.
+class ConnectingNotice
+{
+public:
+    explicit ConnectingNotice(frmMain &main)
+        : m_main(main)
+        , m_text(LoadResString(4875))
+    {
+        m_main.ShowNotice(m_text, 0);
+    }
+    ~ConnectingNotice()
+    {
+        if (m_main.lblNotice->text() == m_text)
+            m_main.ShowNotice(QString(), 0);
+    }
+    ConnectingNotice(const ConnectingNotice &) = delete;
+    ConnectingNotice &operator=(const ConnectingNotice &) = delete;
+
+private:
+    frmMain &m_main;
+    const QString m_text;
+};
+
+} // namespace
+
 bool Connecting()
 {
     frmMain &main = Forms::get<frmMain>();
+    const ConnectingNotice notice(main);
     // A Connect that reaches no module (no port, no answer, no identity) leaves the commands as
     // they were before it: nothing was connected that Start, Upload or Disconnect could act on.
     const CommandStates before(main);

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -113,6 +114,7 @@ private slots:
     void modelNameMatching();
     void failedConnectPutsCommandsBack_data();
     void failedConnectPutsCommandsBack();
+    void noticeWhileConnecting();
     void failingConfigurationReadKeepsWhatWasRead();
     void failedOptionReadShowsNoPanel();
     void disconnectKeepsPanelAndModel();
@@ -514,6 +516,33 @@ void TestConnecting::failedConnectPutsCommandsBack()
     QCOMPARE(G.CurModelKind, kindBefore);
     if (box.title == QLatin1String("Monitoring"))
         QVERIFY(!main.MSComm1().isOpen()); // the module answered: the link is taken down again
+}
+
+// A module that does not answer keeps Connect busy for three tries before its box: the status
+// strip says meanwhile that Connect is at work, and is clear again afterwards.
+void TestConnecting::noticeWhileConnecting()
+{
+    auto module = InstallSimModule(QStringLiteral("VQ7_UT5"));
+    module->setDeterministic(true);
+    module->addFault(SimFault::silence());
+    frmMain &main = Forms::get<frmMain>();
+    main.Timer1().setInterval(150);
+    QStringList seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!main.lblNotice->text().isEmpty() && !seen.contains(main.lblNotice->text()))
+            seen << main.lblNotice->text();
+    });
+    poll.start(20);
+    ModalAnswerer answers;
+    answerPortDialog(answers);
+    MsgRecorder boxes;
+    main.mnuConnConn->trigger();
+    poll.stop();
+
+    QCOMPARE(boxes.prompts().size(), 1);
+    QCOMPARE(seen, QStringList{QStringLiteral("Connecting to the module...")});
+    QCOMPARE(main.lblNotice->text(), QString());
 }
 
 void TestConnecting::failingConfigurationReadKeepsWhatWasRead()
