@@ -293,19 +293,40 @@ bool LinkFailuresQuiet()
     return link().attempt && link().attempt->Quiet();
 }
 
+namespace {
+
+// A wait's own deadline, one reply time-out long, whatever happens to the shared reply timer
+// meanwhile. A precise timer: a coarse one fires up to 5 % early.
+class ReplyDeadline
+{
+public:
+    explicit ReplyDeadline(const QTimer &replyTimer)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_expired = true; });
+        m_timer.start(replyTimer.interval() > 0 ? replyTimer.interval() : ReplyTimeoutMs);
+    }
+    ReplyDeadline(const ReplyDeadline &) = delete;
+    ReplyDeadline &operator=(const ReplyDeadline &) = delete;
+
+    bool expired() const { return m_expired; }
+
+private:
+    QTimer m_timer;
+    bool m_expired = false;
+};
+
+} // namespace
+
 void AwaitLateReply()
 {
     if (!G.CommForm || ModuleCommand::Cancelled())
         return;
     SerialPort &port = G.CommForm->MSComm1();
     const QTimer &timer = G.CommForm->Timer1();
-    bool expired = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&deadline, &QTimer::timeout, [&expired] { expired = true; });
-    deadline.start(timer.interval() > 0 ? timer.interval() : ReplyTimeoutMs);
-    while (!expired && port.isOpen() && !ModuleCommand::Cancelled()) {
+    const ReplyDeadline deadline(timer);
+    while (!deadline.expired() && port.isOpen() && !ModuleCommand::Cancelled()) {
         processEventsOnce(port);
         if (port.inBufferCount() == 0)
             continue;
@@ -415,13 +436,7 @@ QString SendReceive(const QString &command)
         return command;
     }
 
-    // The exchange's own deadline, whatever happens to the shared reply timer meanwhile.
-    bool expired = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&deadline, &QTimer::timeout, [&expired] { expired = true; });
-    deadline.start(timer.interval() > 0 ? timer.interval() : ReplyTimeoutMs);
+    const ReplyDeadline deadline(timer);
 
     link().waiting = true;
     QByteArray reply;
@@ -439,7 +454,7 @@ QString SendReceive(const QString &command)
                    QString::fromLatin1(reply));
             return {};
         }
-        if (expired)
+        if (deadline.expired())
             G.TimeoutFlag = true;
         if (G.TimeoutFlag) {
             timedOut = true;
