@@ -12,7 +12,9 @@
 // (commands written on a lost line, windows left open, a command still running). Nothing is
 // asserted; the figures are for reading.
 //
-// Usage: tarvik-fault-boxes [ROW-SUBSTRING]   (run with QT_QPA_PLATFORM=offscreen)
+// Usage: tarvik-fault-boxes [ROW-SUBSTRING]   (headless: QT_QPA_PLATFORM=offscreen by default)
+// FAULT_BOXES_WIRE=1 prints each run's commands to stderr ("(-)" no answer, "(drop)" the line
+// dropped); FAULT_BOXES_PHASES=1 the time of each phase.
 
 #include "adjust/frmSetComp.h"
 #include "adjust/frmSetZeroSpan.h"
@@ -565,8 +567,9 @@ int main(int argc, char **argv)
                         qPrintable(fault.isEmpty() ? QStringLiteral("(none)") : fault),
                         int(out.boxes.size()), out.exchanges, qPrintable(out.back), qPrintable(rest));
             std::fflush(stdout);
-            std::fprintf(stderr, "%s %s: %lld ms\n", qPrintable(row.name), qPrintable(fault),
-                         one.elapsed());
+            if (qEnvironmentVariableIsSet("FAULT_BOXES_PHASES"))
+                std::fprintf(stderr, "%s %s: %lld ms\n", qPrintable(row.name),
+                             qPrintable(fault), one.elapsed());
         }
     }
     std::printf("total %.1f s\n", double(clock.elapsed()) / 1000.0);
