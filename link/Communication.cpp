@@ -354,6 +354,19 @@ void CommClose()
     link().late.clear();
 }
 
+bool TakeUnaskedReply(QString *reply)
+{
+    if (!G.CommForm)
+        return false;
+    SerialPort &port = G.CommForm->MSComm1();
+    if (!port.isOpen() || port.inBufferCount() == 0)
+        return false;
+    const QByteArray received = port.input();
+    if (reply)
+        *reply = QString::fromLatin1(received);
+    return received.startsWith('D') && received.endsWith('\r');
+}
+
 bool IsPlainText(const QString &text)
 {
     for (const QChar c : text) {

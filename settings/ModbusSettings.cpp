@@ -332,8 +332,11 @@ void ModbusWindow::cmdVQ7Res_Click()
     setControlsEnabled(false);
     WaitFor(RestartPauseMs);
     setControlsEnabled(true);
+    // A module that takes the request restarts without a word: an answer to it is a refusal, and
+    // the module did not restart (the settings written are not in effect yet).
+    const bool refused = TakeUnaskedReply();
 
-    if (!GroupCommand(Group::Items, reply))
+    if (!GroupCommand(Group::Items, reply) || refused)
         return restartFailed();
 }
 

@@ -639,6 +639,10 @@ void TestModbusSettings::failedRestart_data()
         << "G99 I90 DRESET G01 G01 G01"
         << QStringList{"Send/Receive: Timeout", "Send/Receive: Timeout", "Send/Receive: Timeout",
                        groupError, incomplete};
+    QTest::newRow("restart refused")
+        << "refuse:cmd=DRESET" << "G99 I90 DRESET G01" << QStringList{incomplete};
+    QTest::newRow("restart refused, invalid data")
+        << "refuse:cmd=DRESET,reply=invalid" << "G99 I90 DRESET G01" << QStringList{incomplete};
     QTest::newRow("restart item not selected")
         << "silence:cmd=I90"
         << "G99 I90" << QStringList{"Send/Receive: Timeout", incomplete};
