@@ -22,11 +22,6 @@ QString AdjUnit(int kind, int typeCode)
     return {};
 }
 
-bool IsRefusal(const QString &payload)
-{
-    return payload == QLatin1String("illegal OPE") || payload == QLatin1String("invalid data");
-}
-
 QString AdjValueText(const QString &payload, bool scaled)
 {
     const double value = MeasuredValue(payload);

@@ -17,10 +17,6 @@ inline bool IsMillivolt(const QString &unit)
     return unit == QLatin1String("mV");
 }
 
-// A payload that is the module's refusal of a data command ("illegal OPE", "invalid data"): no
-// value at all.
-bool IsRefusal(const QString &payload);
-
 // A reply payload as shown: its number (0 when it is none), times 1000 when scaled, "#0.000".
 QString AdjValueText(const QString &payload, bool scaled);
 

@@ -1,12 +1,10 @@
 #include "adjust/AdjustWindow.h"
 
-#include "adjust/AdjustRules.h"
 #include "adjust/frmSetComp.h"
 #include "adjust/frmSetZeroSpan.h"
 #include "adjust/frmZeroSpan.h"
 #include "app/Forms.h"
 #include "app/Resources.h"
-#include "app/TalkingButtons.h"
 #include "link/ModuleCommand.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
@@ -29,11 +27,6 @@ AdjustWindow::AdjustWindow(const QString &objectName)
     WaitForTimer->setObjectName(QStringLiteral("WaitForTimer"));
     WaitForTimer->setTimerType(Qt::PreciseTimer);
     connect(WaitForTimer, &QTimer::timeout, this, [this] { WaitElapsed = true; });
-}
-
-void AdjustWindow::SetTalkingButtons(std::initializer_list<QWidget *> buttons)
-{
-    TalkingButtons::Of(*this).Add(buttons);
 }
 
 void AdjustWindow::WaitFor(int milisec)

@@ -72,8 +72,6 @@ protected:
     // step (ExitStep), a 100 ms wait and the close. Frame and Escape come here too.
     void Exit();
     virtual void ExitStep() {}
-    // The buttons that talk to the module: disabled while the link is lost (TalkingButtons).
-    void SetTalkingButtons(std::initializer_list<QWidget *> buttons);
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

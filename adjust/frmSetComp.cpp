@@ -5,6 +5,7 @@
 #include "app/Modal.h"
 #include "app/MsgBox.h"
 #include "app/Resources.h"
+#include "app/TalkingButtons.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
@@ -132,7 +133,7 @@ frmSetComp::frmSetComp() : AdjustWindow(QStringLiteral("frmSetComp"))
     connect(cmd0, &QPushButton::clicked, this, &frmSetComp::cmd0_Click);
     connect(cmd100, &QPushButton::clicked, this, &frmSetComp::cmd100_Click);
     connect(cmdReset, &QPushButton::clicked, this, &frmSetComp::cmdReset_Click);
-    SetTalkingButtons({cmd0, cmd100, cmdReset});
+    TalkingButtons::Of(*this).Add({cmd0, cmd100, cmdReset});
     connect(cmdExit, &QPushButton::clicked, this, &frmSetComp::cmdExit_Click);
 }
 

@@ -6,6 +6,7 @@
 #include "app/Modal.h"
 #include "app/MsgBox.h"
 #include "app/Resources.h"
+#include "app/TalkingButtons.h"
 #include "app/Twips.h"
 #include "link/ItemMap.h"
 #include "link/ModuleCommand.h"
@@ -99,7 +100,7 @@ frmSetZeroSpan::frmSetZeroSpan() : AdjustWindow(QStringLiteral("frmSetZeroSpan")
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmSetZeroSpan::cmdOK_Click);
-    SetTalkingButtons({cmdOK});
+    TalkingButtons::Of(*this).Add({cmdOK});
     connect(cmdExit, &QPushButton::clicked, this, &frmSetZeroSpan::cmdExit_Click);
 }
 

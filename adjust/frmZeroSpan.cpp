@@ -102,7 +102,6 @@ frmZeroSpan::frmZeroSpan()
     connect(cmdZero, &QPushButton::clicked, this, &frmZeroSpan::cmdZero_Click);
     connect(cmdSpan, &QPushButton::clicked, this, &frmZeroSpan::cmdSpan_Click);
     connect(cmdReset, &QPushButton::clicked, this, &frmZeroSpan::cmdReset_Click);
-    // The channel window is no AdjustWindow, but its buttons talk as theirs do.
     TalkingButtons::Of(*this).Add({cmdZero, cmdSpan, cmdReset});
     connect(cmdExit, &QPushButton::clicked, this, &frmZeroSpan::cmdExit_Click);
 

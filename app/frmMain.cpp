@@ -452,24 +452,18 @@ void frmMain::ShowOutcome(const QString &text)
 }
 
 TalkingButtonsHeld::TalkingButtonsHeld(frmMain &main)
+    : m_before({main.button(QStringLiteral("MonitorStart")),
+                main.button(QStringLiteral("ConfigUpload")),
+                main.button(QStringLiteral("ConfigDownload"))})
 {
-    const char *keys[] = {"MonitorStart", "ConfigUpload", "ConfigDownload"};
-    for (std::size_t i = 0; i < m_held.size(); ++i) {
-        QAction *button = main.button(QLatin1String(keys[i]));
-        m_held[i] = {button, button->isEnabled()};
-        button->setEnabled(false);
-    }
+    m_before.SetAll(false);
 }
 
 TalkingButtonsHeld::~TalkingButtonsHeld()
 {
     // A download ended by a lost line, Disconnect or Exit: what runs next sets the commands.
-    if (ModuleCommand::Cancelled())
-        return;
-    for (const Held &held : m_held) {
-        if (held.button)
-            held.button->setEnabled(held.enabled);
-    }
+    if (!ModuleCommand::Cancelled())
+        m_before.Restore();
 }
 
 void SetMenuStates(frmMain &main, std::initializer_list<MenuState> states)
@@ -482,6 +476,20 @@ CommandStates::CommandStates(const frmMain &main)
 {
     for (QAction *action : main.findChildren<QAction *>())
         m_states.emplace_back(action, action->isEnabled());
+}
+
+CommandStates::CommandStates(std::initializer_list<QAction *> commands)
+{
+    for (QAction *action : commands)
+        m_states.emplace_back(action, action->isEnabled());
+}
+
+void CommandStates::SetAll(bool enabled) const
+{
+    for (const auto &entry : m_states) {
+        if (entry.first)
+            entry.first->setEnabled(enabled);
+    }
 }
 
 void CommandStates::Restore() const

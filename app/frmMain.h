@@ -113,6 +113,31 @@ private:
     bool m_outcomeShown = false;
 };
 
+// A command of the main window (a member such as &frmMain::mnuConfigCJM) and the state to give it.
+struct MenuState
+{
+    QAction *frmMain::*menu;
+    bool enabled;
+};
+// Sets the commands in the order listed.
+void SetMenuStates(frmMain &main, std::initializer_list<MenuState> states);
+
+// The enabled state of every menu entry and toolbar button of the main window (or of the commands
+// listed), to put back when a command gives up before it has changed anything else (a Connect
+// that reached no module).
+class CommandStates
+{
+public:
+    explicit CommandStates(const frmMain &main);
+    explicit CommandStates(std::initializer_list<QAction *> commands);
+    void Restore() const;
+    // Gives every command held the same state.
+    void SetAll(bool enabled) const;
+
+private:
+    std::vector<std::pair<QPointer<QAction>, bool>> m_states;
+};
+
 // While alive, the toolbar's Start, Upload and Download look disabled: a download runs, and they
 // would be held back anyway. Afterwards each gets back the state it had.
 class TalkingButtonsHeld
@@ -124,33 +149,7 @@ public:
     TalkingButtonsHeld &operator=(const TalkingButtonsHeld &) = delete;
 
 private:
-    struct Held
-    {
-        QPointer<QAction> button;
-        bool enabled;
-    };
-    std::array<Held, 3> m_held;
-};
-
-// A command of the main window (a member such as &frmMain::mnuConfigCJM) and the state to give it.
-struct MenuState
-{
-    QAction *frmMain::*menu;
-    bool enabled;
-};
-// Sets the commands in the order listed.
-void SetMenuStates(frmMain &main, std::initializer_list<MenuState> states);
-
-// The enabled state of every menu entry and toolbar button of the main window, to put back when a
-// command gives up before it has changed anything else (a Connect that reached no module).
-class CommandStates
-{
-public:
-    explicit CommandStates(const frmMain &main);
-    void Restore() const;
-
-private:
-    std::vector<std::pair<QPointer<QAction>, bool>> m_states;
+    CommandStates m_before;
 };
 
 // Shows one window alone in the main window's child area: every other loaded window but the main

@@ -3,7 +3,6 @@
 #include "app/Forms.h"
 #include "app/MsgBox.h"
 #include "app/Resources.h"
-#include "app/TalkingButtons.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
@@ -132,11 +131,6 @@ QFrame *EditorWindow::LayOutSetting(QLabel *heading, QWidget *control, QWidget *
     page->addLayout(buttons);
     page->setSizeConstraint(QLayout::SetFixedSize);
     return frame;
-}
-
-void EditorWindow::SetTalkingButtons(std::initializer_list<QWidget *> buttons)
-{
-    TalkingButtons::Of(*this).Add(buttons);
 }
 
 EditorCommand::EditorCommand(EditorWindow &window) : m_window(&window)

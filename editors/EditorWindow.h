@@ -9,7 +9,6 @@
 #include <QPointer>
 
 #include <functional>
-#include <initializer_list>
 #include <memory>
 
 class QFrame;
@@ -38,8 +37,6 @@ protected:
     // controls beside it, and the two buttons beneath.
     QFrame *LayOutSetting(QLabel *heading, QWidget *control, QWidget *unit, QPushButton *download,
                           QPushButton *exit);
-    // The buttons that talk to the module: disabled while the link is lost (TalkingButtons).
-    void SetTalkingButtons(std::initializer_list<QWidget *> buttons);
 
 private:
     friend class EditorCommand;

@@ -4,6 +4,7 @@
 #include "app/Modal.h"
 #include "app/MsgBox.h"
 #include "app/Resources.h"
+#include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "connection/DisplayRules.h"
 #include "link/ExchangeFailure.h"
@@ -40,7 +41,7 @@ frmAlarm::frmAlarm() : EditorWindow(QStringLiteral("frmAlarm"), 2113)
     Frame3 = LayOutSetting(lblAlarm, options, nullptr, cmdDownload, cmdExit);
 
     connect(cmdDownload, &QPushButton::clicked, this, &frmAlarm::cmdDownload_Click);
-    SetTalkingButtons({cmdDownload});
+    TalkingButtons::Of(*this).Add({cmdDownload});
     connect(cmdExit, &QPushButton::clicked, this, &frmAlarm::cmdExit_Click);
 
     // Load

@@ -4,6 +4,7 @@
 #include "app/Modal.h"
 #include "app/MsgBox.h"
 #include "app/Resources.h"
+#include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
@@ -38,7 +39,7 @@ frmBurnout::frmBurnout() : EditorWindow(QStringLiteral("frmBurnout"), 2036)
 
     connect(cboBurnout, &QComboBox::activated, this, &frmBurnout::cboBurnout_Click);
     connect(cmdDownload, &QPushButton::clicked, this, &frmBurnout::cmdDownload_Click);
-    SetTalkingButtons({cmdDownload});
+    TalkingButtons::Of(*this).Add({cmdDownload});
     connect(cmdExit, &QPushButton::clicked, this, &frmBurnout::cmdExit_Click);
 
     // Load

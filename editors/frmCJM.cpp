@@ -4,6 +4,7 @@
 #include "app/Modal.h"
 #include "app/MsgBox.h"
 #include "app/Resources.h"
+#include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
@@ -11,6 +12,7 @@
 #include "link/ItemMap.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
+#include "model/ValueRules.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,15 +25,6 @@ namespace {
 
 const QString CjmTitle = QStringLiteral("CJM Reference Temperature");
 
-struct Limits
-{
-    const char *min;
-    const char *max;
-    const char *unit;
-};
-constexpr Limits TempLimits{"0.000", "100.000", "degC"};
-constexpr Limits VoltLimits{"0.400", "0.700", "V"};
-
 // The value as it goes to the module: "#0.000", "." as decimal point.
 QString writtenText(const QString &typed)
 {
@@ -40,13 +33,13 @@ QString writtenText(const QString &typed)
 
 // Both limits are excluded. The value checked is the one that will be written, so that a typed
 // value rounding onto or past a limit (0.0001 is written 0.000) is refused like the limit itself.
-bool withinLimits(const QString &typed, const Limits &limits)
+bool withinLimits(const QString &typed, const CjmLimits &limits)
 {
     const double v = MeasuredValue(writtenText(typed));
     return v > QByteArray(limits.min).toDouble() && v < QByteArray(limits.max).toDouble();
 }
 
-QString limitMessage(const Limits &limits)
+QString limitMessage(const CjmLimits &limits)
 {
     const QString unit = QLatin1String(limits.unit);
     return QStringLiteral("Output set point must be ") + QLatin1String(limits.min) + unit +
@@ -138,7 +131,7 @@ frmCJM::frmCJM() : EditorWindow(QStringLiteral("frmCJM"), 1040)
 
     connect(cmdUp, &QPushButton::clicked, this, &frmCJM::cmdUp_Click);
     connect(cmdDown, &QPushButton::clicked, this, &frmCJM::cmdDown_Click);
-    SetTalkingButtons({cmdUp, cmdDown});
+    TalkingButtons::Of(*this).Add({cmdUp, cmdDown});
     connect(cmdExit, &QPushButton::clicked, this, &frmCJM::cmdExit_Click);
 
     // Load
@@ -151,10 +144,10 @@ void frmCJM::CJM()
         return;
     frmCJM &window = Forms::get<frmCJM>();
     window.PlaceOnMain();
-    window.lblTempMin->setText(QLatin1String(TempLimits.min));
-    window.lblTempMax->setText(QLatin1String(TempLimits.max));
-    window.lblVolMin->setText(QLatin1String(VoltLimits.min));
-    window.lblVolMax->setText(QLatin1String(VoltLimits.max));
+    window.lblTempMin->setText(QLatin1String(CjmTempLimits.min));
+    window.lblTempMax->setText(QLatin1String(CjmTempLimits.max));
+    window.lblVolMin->setText(QLatin1String(CjmVoltLimits.min));
+    window.lblVolMax->setText(QLatin1String(CjmVoltLimits.max));
     bool read = false;
     {
         // The present link: the command is enabled only while it is up.
@@ -202,12 +195,12 @@ void frmCJM::cmdUp_Click()
 // 25.500, text with no number counts as 0 and fails the range).
 bool frmCJM::checkValues()
 {
-    if (!withinLimits(Text1->text(), TempLimits)) {
-        MsgBox(limitMessage(TempLimits), MsgIcon::Exclamation, QStringLiteral("CJM Temp Check"));
+    if (!withinLimits(Text1->text(), CjmTempLimits)) {
+        MsgBox(limitMessage(CjmTempLimits), MsgIcon::Exclamation, QStringLiteral("CJM Temp Check"));
         return false;
     }
-    if (!withinLimits(Text2->text(), VoltLimits)) {
-        MsgBox(limitMessage(VoltLimits), MsgIcon::Exclamation,
+    if (!withinLimits(Text2->text(), CjmVoltLimits)) {
+        MsgBox(limitMessage(CjmVoltLimits), MsgIcon::Exclamation,
                QStringLiteral("CJM Voltage Check"));
         return false;
     }

@@ -4,6 +4,7 @@
 #include "app/Modal.h"
 #include "app/MsgBox.h"
 #include "app/Resources.h"
+#include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
@@ -28,7 +29,7 @@ frmLineNoise::frmLineNoise() : EditorWindow(QStringLiteral("frmLineNoise"), 2049
 
     connect(cboLineNoise, &QComboBox::activated, this, &frmLineNoise::cboLineNoise_Click);
     connect(cmdDownload, &QPushButton::clicked, this, &frmLineNoise::cmdDownload_Click);
-    SetTalkingButtons({cmdDownload});
+    TalkingButtons::Of(*this).Add({cmdDownload});
     connect(cmdExit, &QPushButton::clicked, this, &frmLineNoise::cmdExit_Click);
 
     // Load

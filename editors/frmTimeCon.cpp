@@ -4,6 +4,7 @@
 #include "app/Modal.h"
 #include "app/MsgBox.h"
 #include "app/Resources.h"
+#include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "connection/DisplayRules.h"
 #include "link/ExchangeFailure.h"
@@ -37,7 +38,7 @@ frmTimeCon::frmTimeCon() : EditorWindow(QStringLiteral("frmTimeCon"), 2048)
     Frame3 = LayOutSetting(lblFilter, txtFilter, Label1, cmdDownload, cmdExit);
 
     connect(cmdDownload, &QPushButton::clicked, this, &frmTimeCon::cmdDownload_Click);
-    SetTalkingButtons({cmdDownload});
+    TalkingButtons::Of(*this).Add({cmdDownload});
     connect(cmdExit, &QPushButton::clicked, this, &frmTimeCon::cmdExit_Click);
 
     // Load

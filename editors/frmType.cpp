@@ -4,6 +4,7 @@
 #include "app/Modal.h"
 #include "app/MsgBox.h"
 #include "app/Resources.h"
+#include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
@@ -144,7 +145,7 @@ frmType::frmType() : EditorWindow(QStringLiteral("frmType"), 2041)
     connect(cmdCopy, &QPushButton::clicked, this, &frmType::cmdCopy_Click);
     connect(cmdPaste, &QPushButton::clicked, this, &frmType::cmdPaste_Click);
     connect(cmdDownload, &QPushButton::clicked, this, &frmType::cmdDownload_Click);
-    SetTalkingButtons({cmdDownload});
+    TalkingButtons::Of(*this).Add({cmdDownload});
     connect(cmdExit, &QPushButton::clicked, this, &frmType::cmdExit_Click);
 
     // Load

@@ -54,14 +54,14 @@ QString tooLarge(qint64 size)
 
 // The cold-junction sensor's limits as its editor states them. A value equal to a limit is
 // refused there but harmless in a file, so the limits themselves are let through.
-bool cjmValue(const QString &text, double min, double max)
+bool cjmValue(const QString &text, const CjmLimits &limits)
 {
     if (text.isEmpty())
         return true; // never written to a module
     if (!IsPlainDecimalText(text))
         return false;
     const double value = ToDecimalPoint(text).toDouble();
-    return value >= min && value <= max;
+    return value >= QByteArray(limits.min).toDouble() && value <= QByteArray(limits.max).toDouble();
 }
 
 QByteArray quoted(const QString &text)
@@ -289,9 +289,9 @@ std::optional<ConfigField> FindValueOutsideKind(const ConfigSnapshot &c)
         if (position < 0 || position >= ModbusChoices(i, kind == KindUt8).size())
             return ConfigField{ConfigField::Modbus, i};
     }
-    if (!cjmValue(c.cjmTemp, 0.0, 100.0))
+    if (!cjmValue(c.cjmTemp, CjmTempLimits))
         return ConfigField{ConfigField::CjmTemp};
-    if (!cjmValue(c.cjmVolt, 0.4, 0.7))
+    if (!cjmValue(c.cjmVolt, CjmVoltLimits))
         return ConfigField{ConfigField::CjmVolt};
     if (!analog)
         return std::nullopt; // the module settings are not in the file

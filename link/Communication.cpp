@@ -354,17 +354,15 @@ void CommClose()
     link().late.clear();
 }
 
-bool TakeUnaskedReply(QString *reply)
+bool UnaskedReplyArrived()
 {
     if (!G.CommForm)
         return false;
     SerialPort &port = G.CommForm->MSComm1();
-    if (!port.isOpen() || port.inBufferCount() == 0)
-        return false;
-    const QByteArray received = port.input();
-    if (reply)
-        *reply = QString::fromLatin1(received);
-    return received.startsWith('D') && received.endsWith('\r');
+    // Kept like a late reply: the next exchange throws it away and the log shows it there.
+    if (port.isOpen() && port.inBufferCount() > 0)
+        link().late += port.input();
+    return link().late.startsWith('D') && link().late.endsWith('\r');
 }
 
 bool IsPlainText(const QString &text)

@@ -97,9 +97,9 @@ void AwaitLateReply();
 // another waits for its reply is refused: one command on the line at a time.
 QString SendReceive(const QString &command);
 
-// After a command sent without waiting for its reply (NoReplyNext): takes what the module has
-// sent since, and tells whether that was a reply ("D" ... CR). reply, when given, gets the text.
-bool TakeUnaskedReply(QString *reply = nullptr);
+// After a command sent without waiting for its reply (NoReplyNext): whether the module has sent a
+// reply ("D" ... CR) since. What came is thrown away by the next exchange, as a late reply is.
+bool UnaskedReplyArrived();
 
 // How many received bytes were thrown away because they came before their command.
 quint64 DiscardedInputBytes();

@@ -54,6 +54,11 @@ QString VisibleText(const QString &text)
     return shown;
 }
 
+bool IsRefusal(const QString &payload)
+{
+    return payload == QLatin1String("illegal OPE") || payload == QLatin1String("invalid data");
+}
+
 bool ReplyCheck(QString &reply)
 {
     if (G.TimeoutFlag) {
@@ -139,7 +144,7 @@ bool ParameterWrite(int16_t item, const QString &value, QString &reply)
     reply = SendReceive(command);
     if (!ReplyCheck(reply))
         return false;
-    if (reply == QLatin1String("illegal OPE") || reply == QLatin1String("invalid data")) {
+    if (IsRefusal(reply)) {
         NoteExchangeFailed(ExchangeFailure::Why::Refused, reply);
         MsgBox(QStringLiteral("invalid data ") + command + CRLF + QStringLiteral("at item ") +
                    QString::number(item),

@@ -20,6 +20,10 @@ QString VisibleText(const QString &text);
 // spaces. A pending time-out is consumed here.
 bool ReplyCheck(QString &reply);
 
+// A payload that is the module's refusal of a data command ("illegal OPE", "invalid data"): no
+// value at all.
+bool IsRefusal(const QString &payload);
+
 // Enters a group; up to three tries for the payload "enter item".
 bool GroupCommand(int16_t group, QString &reply);
 

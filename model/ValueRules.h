@@ -27,3 +27,14 @@ bool IsFilterTimeText(const QString &text);
 
 inline constexpr int FilterTimeMaxChars = 6;
 inline constexpr double FilterTimeMaxSeconds = 100.0;
+
+// The cold-junction sensor's reference values as their editor states them ("#0.000"): the
+// temperature in degC and the voltage in V.
+struct CjmLimits
+{
+    const char *min;
+    const char *max;
+    const char *unit;
+};
+inline constexpr CjmLimits CjmTempLimits{"0.000", "100.000", "degC"};
+inline constexpr CjmLimits CjmVoltLimits{"0.400", "0.700", "V"};

@@ -3,6 +3,7 @@
 #include "app/Forms.h"
 #include "app/MsgBox.h"
 #include "app/Resources.h"
+#include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
 #include "link/Communication.h"
@@ -103,7 +104,7 @@ frmCntPreset::frmCntPreset() : SettingsWindow(QStringLiteral("frmCntPreset"))
     connect(cmdDownload, &QPushButton::clicked, this, &frmCntPreset::cmdDownload_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmCntPreset::cmdExit_Click);
     setExitButton(cmdExit);
-    SetTalkingButtons({cmdUpload, cmdDownload});
+    TalkingButtons::Of(*this).Add({cmdUpload, cmdDownload});
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdUpload);

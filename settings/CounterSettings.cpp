@@ -3,6 +3,7 @@
 #include "app/Forms.h"
 #include "app/MsgBox.h"
 #include "app/Resources.h"
+#include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
@@ -143,7 +144,7 @@ frmCount::frmCount() : SettingsWindow(QStringLiteral("frmCount"))
     connect(cmdCopy, &QPushButton::clicked, this, &frmCount::cmdCopy_Click);
     connect(cmdPaste, &QPushButton::clicked, this, &frmCount::cmdPaste_Click);
     connect(cmdDownload, &QPushButton::clicked, this, &frmCount::cmdDownload_Click);
-    SetTalkingButtons({cmdDownload});
+    TalkingButtons::Of(*this).Add({cmdDownload});
     connect(cmdExit, &QPushButton::clicked, this, &frmCount::cmdExit_Click);
 
     // Load
@@ -358,7 +359,7 @@ frmCountSet::frmCountSet() : SettingsWindow(QStringLiteral("frmCountSet"))
     connect(cmdUpload, &QPushButton::clicked, this, &frmCountSet::cmdUpload_Click);
     connect(cmdDnload, &QPushButton::clicked, this, &frmCountSet::cmdDnload_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmCountSet::cmdExit_Click);
-    SetTalkingButtons({cmdUpload, cmdDnload});
+    TalkingButtons::Of(*this).Add({cmdUpload, cmdDnload});
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(cmdUpload);
     buttons->addWidget(cmdDnload);

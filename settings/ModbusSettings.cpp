@@ -3,6 +3,7 @@
 #include "app/Forms.h"
 #include "app/MsgBox.h"
 #include "app/Resources.h"
+#include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
 #include "link/Communication.h"
@@ -135,7 +136,7 @@ void ModbusWindow::build(QWidget *addressField)
     connect(cmdVQ7Res, &QPushButton::clicked, this, &ModbusWindow::cmdVQ7Res_Click);
     connect(cmdExit, &QPushButton::clicked, this, &ModbusWindow::cmdExit_Click);
     setExitButton(cmdExit);
-    SetTalkingButtons({cmdUpload, cmdDnload, cmdVQ7Res});
+    TalkingButtons::Of(*this).Add({cmdUpload, cmdDnload, cmdVQ7Res});
 
     auto *transfer = new QHBoxLayout;
     transfer->addWidget(cmdUpload);
@@ -334,7 +335,7 @@ void ModbusWindow::cmdVQ7Res_Click()
     setControlsEnabled(true);
     // A module that takes the request restarts without a word: an answer to it is a refusal, and
     // the module did not restart (the settings written are not in effect yet).
-    const bool refused = TakeUnaskedReply();
+    const bool refused = UnaskedReplyArrived();
 
     if (!GroupCommand(Group::Items, reply) || refused)
         return restartFailed();

@@ -2,7 +2,6 @@
 
 #include "app/Forms.h"
 #include "app/Modal.h"
-#include "app/TalkingButtons.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
 #include "link/Communication.h"
@@ -113,11 +112,6 @@ SettingsWindow::Talk::~Talk()
     --m_window.m_talking;
     if (m_window.m_exit)
         m_window.m_exit->setEnabled(m_exitWasEnabled);
-}
-
-void SettingsWindow::SetTalkingButtons(std::initializer_list<QWidget *> buttons)
-{
-    TalkingButtons::Of(*this).Add(buttons);
 }
 
 void SettingsWindow::reject()

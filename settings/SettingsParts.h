@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 
 class QLineEdit;
@@ -86,8 +85,6 @@ protected:
     void closeWindow();
     // The window's Exit button, disabled while talking.
     void setExitButton(QPushButton *button) { m_exit = button; }
-    // The buttons that talk to the module: disabled while the link is lost (TalkingButtons).
-    void SetTalkingButtons(std::initializer_list<QWidget *> buttons);
 
 private:
     int m_talking = 0;
