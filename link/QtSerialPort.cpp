@@ -8,6 +8,7 @@
 QtSerialPort::QtSerialPort(QObject *parent) : SerialPort(parent)
 {
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::dataArrived);
 }
 
 void QtSerialPort::onError(QSerialPort::SerialPortError error)
