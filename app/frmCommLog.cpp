@@ -2,6 +2,7 @@
 
 #include "app/Modal.h"
 #include "app/MsgBox.h"
+#include "app/Platform.h"
 #include "app/Resources.h"
 #include "link/CommLog.h"
 
@@ -403,9 +404,9 @@ void frmCommLog::cmdSave_Click()
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     // The window may be used while monitoring runs: the dialog holds nothing, and an existing
     // file is refused after the choice.
-    m_saveDialog =
-        OpenNewFileDialog(this, QStringLiteral("dlgSaveLog"), LoadResString(4685),
-                          QDir::home().filePath(name), LoadResString(4686), QStringLiteral("txt"));
+    m_saveDialog = OpenNewFileDialog(this, QStringLiteral("dlgSaveLog"), LoadResString(4685),
+                                     QDir(UserFilesFolder()).filePath(name), LoadResString(4686),
+                                     QStringLiteral("txt"));
     connect(m_saveDialog, &QFileDialog::fileSelected, this, &frmCommLog::saveChosen);
 }
 
