@@ -1,5 +1,6 @@
 #include "app/Platform.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QStandardPaths>
 #include <QString>
@@ -20,6 +21,11 @@ Platform CurrentPlatform()
 void SetCurrentPlatform(Platform platform)
 {
     platformSlot() = platform;
+}
+
+QByteArray TextLineEnd(Platform platform)
+{
+    return platform == Platform::Windows ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
 }
 
 QString UserFilesFolder(Platform platform)

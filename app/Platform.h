@@ -24,7 +24,12 @@ Platform CurrentPlatform();
 // Test seam: the platform whose ways apply from now on (BuiltPlatform again to undo).
 void SetCurrentPlatform(Platform platform);
 
+class QByteArray;
 class QString;
+
+// The line end of a text file saved for the user to read in the platform's own tools: CR LF on
+// Windows, where older editors and viewers show a file of bare LFs as one long line; LF on Linux.
+QByteArray TextLineEnd(Platform platform = CurrentPlatform());
 
 // The folder a save dialog offers when the user has chosen none: the home folder on Linux, the
 // Documents folder on Windows (where a home folder holds no files of the user's own), or the home

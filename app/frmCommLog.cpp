@@ -426,7 +426,7 @@ void frmCommLog::saveChosen(const QString &path)
 bool frmCommLog::SaveTo(const QString &path, QString *error) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();
         return false;
     }
@@ -439,6 +439,9 @@ bool frmCommLog::SaveTo(const QString &path, QString *error) const
     QByteArray text = head.join(QLatin1Char('\n')).toUtf8() + "\n\n";
     for (int row = 0; row < m_model.rowCount(); ++row)
         text += CommLog::lineText(theLog().line(m_model.seqAt(row))).toUtf8() + '\n';
+    const QByteArray lineEnd = TextLineEnd();
+    if (lineEnd != "\n")
+        text.replace('\n', lineEnd);
     file.write(text);
     if (!file.commit()) {
         *error = file.errorString();
