@@ -306,9 +306,8 @@ PortFailure windowsOpenFailure(const QString &device, QSerialPort::SerialPortErr
 {
     PortFailure failure;
     const QList<PortEntry> present = PresentPorts();
-    const QString wanted = NormalPortDevice(device);
     const bool listed = std::any_of(present.cbegin(), present.cend(), [&](const PortEntry &port) {
-        return NormalPortDevice(port.device).compare(wanted, Qt::CaseInsensitive) == 0;
+        return SamePortDevice(port.device, device);
     });
     switch (error) {
     case QSerialPort::PermissionError: // "Access is denied": another program has it open

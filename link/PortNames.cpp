@@ -75,21 +75,13 @@ QList<PortEntry> systemPorts()
     return ports;
 }
 
-// Windows' device names are of any case, and \\.\COM10 is COM10.
-bool sameDevice(const QString &a, const QString &b)
-{
-    if (CurrentPlatform() == Platform::Windows)
-        return NormalPortDevice(a).compare(NormalPortDevice(b), Qt::CaseInsensitive) == 0;
-    return a == b;
-}
-
 // A device that is there now. On Windows only the system's list of ports can tell: COM7 is no
 // file. On Linux a device path that exists (a symlink counts when its target does).
 bool deviceExists(const QString &device)
 {
     if (CurrentPlatform() == Platform::Windows) {
         for (const PortEntry &port : PresentPorts()) {
-            if (sameDevice(port.device, device))
+            if (SamePortDevice(port.device, device))
                 return true;
         }
         return false;
@@ -107,7 +99,7 @@ std::optional<PortEntry> findAdapter(const RememberedAdapter &adapter,
     for (const PortEntry &port : ports) {
         if (!adapter.isAdapter(port))
             continue;
-        if (sameDevice(port.device, adapter.device))
+        if (SamePortDevice(port.device, adapter.device))
             return port;
         if (!first)
             first = port;
@@ -118,7 +110,7 @@ std::optional<PortEntry> findAdapter(const RememberedAdapter &adapter,
 std::optional<PortEntry> entryAt(const QString &device, const QList<PortEntry> &ports)
 {
     for (const PortEntry &port : ports) {
-        if (sameDevice(port.device, device))
+        if (SamePortDevice(port.device, device))
             return port;
     }
     return std::nullopt;
@@ -129,7 +121,7 @@ std::optional<PortEntry> entryAt(const QString &device, const QList<PortEntry> &
 bool RememberedAdapter::isAdapter(const PortEntry &port) const
 {
     if (!hasIdentity())
-        return sameDevice(port.device, device);
+        return SamePortDevice(port.device, device);
     return port.vendorId == vendorId && port.productId == productId &&
            port.serialNumber == serialNumber;
 }
@@ -246,6 +238,21 @@ QString NormalPortDevice(const QString &device)
         return device;
     const int number = WindowsComNumber(device);
     return number > 0 ? QStringLiteral("COM%1").arg(number) : device;
+}
+
+bool SamePortDevice(const QString &a, const QString &b)
+{
+    if (CurrentPlatform() != Platform::Windows)
+        return a == b;
+    // The system lists a port by its bare name; only a COM port opens by it, any other needs the
+    // \\.\ before it.
+    const auto bare = [](const QString &device) {
+        const QString name = NormalPortDevice(device);
+        return name.startsWith(QLatin1String("\\\\.\\")) || name.startsWith(QLatin1String("//./"))
+                   ? name.mid(4)
+                   : name;
+    };
+    return bare(a).compare(bare(b), Qt::CaseInsensitive) == 0;
 }
 
 QString PortDeviceName(int portNumber)

@@ -92,6 +92,10 @@ int WindowsComNumber(const QString &name);
 // Linux the device as given.
 QString NormalPortDevice(const QString &device);
 
+// Whether two names are of one device: the same path on Linux; on Windows the same port in any
+// case and spelling (com7 and COM7, \\.\CNCA0 and CNCA0).
+bool SamePortDevice(const QString &a, const QString &b);
+
 // ResolvePort(portNumber).device.
 QString PortDeviceName(int portNumber);
 

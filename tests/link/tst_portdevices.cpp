@@ -168,6 +168,9 @@ void TestPortDevices::resolve_data()
     QTest::newRow("Windows: a port without identity is there when it is listed")
         << windows << "" << QList<PortEntry>{onBoard("COM3")} << QList<PortEntry>{onBoard("com3")}
         << "COM3" << remembered << true;
+    QTest::newRow("Windows: a device of another name, listed without the \\\\.\\ it opens by")
+        << windows << "\\\\.\\CNCA0" << QList<PortEntry>{} << QList<PortEntry>{onBoard("CNCA0")}
+        << "\\\\.\\CNCA0" << environment << true;
     QTest::newRow("Windows: a port without identity that is not listed is not there")
         << windows << "" << QList<PortEntry>{onBoard("COM3")} << QList<PortEntry>{onBoard("COM4")}
         << "COM3" << remembered << false;
