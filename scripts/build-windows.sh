@@ -51,8 +51,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 stage=$build/stage
 rm -rf "$stage"
 mkdir -p "$stage"
-# (Qt's project set-up puts every program and DLL in the build folder itself.)
-cp "$build/tarvik.exe" "$build/tarvik-cli.exe" "$build/tarvik-sim.exe" "$build/Docrun.dll" "$stage/"
+# (Qt's project set-up puts the programs in the build folder itself.)
+cp "$build/tarvik.exe" "$build/tarvik-cli.exe" "$build/tarvik-sim.exe" "$build/launcher/Docrun.dll" "$stage/"
 # The window program draws on qwindows; tarvik-cli always runs on the screenless offscreen platform.
 # The Vista style gives native-looking widgets. No image format plugins: the program draws its
 # pictures itself and PNG is built into Qt Gui.
@@ -105,6 +105,9 @@ for dll in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6SerialPort.dll Qt6Charts.dll
     libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     [ -f "$stage/$dll" ] || { echo "$dll is not beside the programs" >&2; exit 1; }
 done
+
+# Without symbols (Debian's runtime DLLs carry theirs): the copies only.
+find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec "$mingw-strip" --strip-unneeded {} +
 
 # Plugins from plugins/ beside the programs, whatever folder they are started from.
 printf '[Paths]\nPlugins = plugins\n' > "$stage/qt.conf"
