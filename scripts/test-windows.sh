@@ -6,19 +6,22 @@
 #      the registry keys and the Start menu entries it made, the programs run from there, then the
 #      silent uninstall, which must leave nothing of it behind (and a file of the user's alone).
 # Exit status 0 only when every test program passed and every installer check held.
-# TARVIK_WINE_TEST_LIMIT: seconds a test program may take (default 90). Arguments: test program
-# names to run (default all); "--no-installer" leaves the installer out.
+# TARVIK_WINE_TEST_LIMIT: seconds a test program may take (default 60); TARVIK_WINEPREFIX: another
+# Wine prefix. Arguments: test program names to run (default all); "--no-installer" leaves the
+# installer out, "--installer-only" the test programs.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-windows
-limit=${TARVIK_WINE_TEST_LIMIT:-90}
+limit=${TARVIK_WINE_TEST_LIMIT:-60}
 [ -f "$build/CMakeCache.txt" ] || { echo "no $build: run scripts/build-windows.sh first" >&2; exit 2; }
 
 installer=1
+tests=1
 only=()
 for a in "$@"; do
     case "$a" in
     --no-installer) installer=0 ;;
+    --installer-only) tests=0 ;;
     *) only+=("$a") ;;
     esac
 done
@@ -26,7 +29,7 @@ done
 # Test programs that need what Wine cannot give, with the reason (NAME reason...). None yet.
 declare -A wine_cannot=()
 
-export WINEPREFIX=$build/wine-prefix
+export WINEPREFIX=${TARVIK_WINEPREFIX:-$build/wine-prefix}
 export WINEARCH=win64
 export WINEDEBUG=-all
 # No .NET/HTML engine download dialogs, and no menu entries or file types on this machine's own
@@ -52,6 +55,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 results=$build/wine-results
+[ -z "${TARVIK_WINEPREFIX:-}" ] || results=$WINEPREFIX-results
 rm -rf "$results"
 mkdir -p "$results"
 failed=0
@@ -63,9 +67,10 @@ test_env=(
     WINEQT_QPA_PLATFORM=offscreen
     WINEQT_QPA_FONTDIR="$(winpath "$fonts")"
 )
-mapfile -t programs < <(find "$build" -maxdepth 1 -name 'tst_*.exe' | sort)
+programs=()
+[ $tests -eq 0 ] || mapfile -t programs < <(find "$build" -maxdepth 1 -name 'tst_*.exe' | sort)
 passed=0 failures=0 hangs=0 skipped=0 count=0
-echo "Test programs under Wine (limit ${limit} s each):"
+[ $tests -eq 0 ] || echo "Test programs under Wine (limit ${limit} s each):"
 for exe in "${programs[@]}"; do
     name=$(basename "$exe" .exe)
     if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $name "* ]]; then
@@ -101,7 +106,7 @@ for exe in "${programs[@]}"; do
         failures=$((failures + 1))
     fi
 done
-echo "Test programs: $count, passed $passed, failed $failures, hung $hangs, not run under Wine $skipped (output: $results)"
+[ $tests -eq 0 ] || echo "Test programs: $count, passed $passed, failed $failures, hung $hangs, not run under Wine $skipped (output: $results)"
 [ $((failures + hangs)) -eq 0 ] || failed=1
 
 # ---- 2. the installer
@@ -122,7 +127,7 @@ reg_value() { # reg_value KEY [VALUE]: the value's data, or nothing when missing
 }
 reg_key_exists() { wine reg query "$1" >/dev/null 2>&1; }
 prefix_files() { # every file and folder of the prefix's C: drive but the temporary ones
-    (cd "$WINEPREFIX/drive_c" && find . | grep -v -i -E '/temp(/|$)|/windows/|/programdata/microsoft/windows/' | sort)
+    (cd "$WINEPREFIX/drive_c" && find . | grep -v -i -E '^\./windows(/|$)|/temp(/|$)' | sort)
 }
 
 if [ $installer -eq 1 ]; then
@@ -142,7 +147,8 @@ if [ $installer -eq 1 ]; then
     before=$results/prefix-before.txt
     prefix_files >"$before"
 
-    wine "$setup" /S /CurrentUser "/D=$folder_win" >"$results/install.log" 2>&1
+    # /D= takes the rest of the command line, unquoted: through cmd, which passes it on as it is.
+    wine cmd /c "$(winpath "$setup") /S /CurrentUser /D=$folder_win" >"$results/install.log" 2>&1
     wineserver -w
     check "silent install for this user into \"$folder_win\"" test -f "$folder/tarvik.exe"
 
