@@ -26,7 +26,10 @@ for a in "$@"; do
     esac
 done
 
-# Test programs that need what Wine cannot give, with the reason (NAME reason...). None yet.
+# Test programs that need what Wine cannot give, with the reason: wine_cannot[NAME]="reason".
+# None yet among those built. Left out of the Windows build itself (CMake says why): the ones that
+# need a pseudo-terminal (tst_qtserialport, tst_simpty, tst_cli). No test talks over a COM port:
+# Wine never delivers what a pseudo-terminal behind COMn sends back.
 declare -A wine_cannot=()
 
 export WINEPREFIX=${TARVIK_WINEPREFIX:-$build/wine-prefix}
@@ -144,6 +147,10 @@ if [ $installer -eq 1 ]; then
     classes='HKCU\Software\Classes'
     uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvik'
     rm -rf "$WINEPREFIX/drive_c/Tarvik Test"
+    if reg_key_exists "$uninstall_key"; then
+        echo "  FAIL  Tarvik is installed in $WINEPREFIX already (an interrupted run?): delete the prefix"
+        exit 1
+    fi
     before=$results/prefix-before.txt
     prefix_files >"$before"
 
