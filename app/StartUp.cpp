@@ -53,6 +53,8 @@ QString SystemEnvironment(const char *name)
     return qEnvironmentVariable(name);
 }
 
+// Only the X11 and Wayland desktops can be missing; elsewhere the toolkit always has a screen.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
 namespace {
 
 // The toolkit's platform: its -platform option wins over QT_QPA_PLATFORM.
@@ -82,6 +84,7 @@ bool drawsWithoutDesktop(const QString &platforms)
 }
 
 } // namespace
+#endif
 
 std::optional<QString> MissingDisplay(const EnvironmentLookup &environment,
                                       const QStringList &arguments)

@@ -1,22 +1,46 @@
-// tarvik-sim: one simulated module on a pseudo-terminal, until SIGINT or SIGTERM.
+// tarvik-sim: one simulated module on a pseudo-terminal, until SIGINT or SIGTERM (on Windows:
+// Ctrl+C, Ctrl+Break or the console closing).
 
-#include "sim/PtyServer.h"
 #include "sim/SimModule.h"
 #include "sim/SimOptions.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QSocketNotifier>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include "sim/PtyServer.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+
 #include <unistd.h>
+#endif
 
 namespace {
 
+#ifdef Q_OS_WIN
+// Runs on a thread of its own that the system starts: the quit is queued to the event loop.
+BOOL WINAPI onConsoleControl(DWORD)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
+    return TRUE;
+}
+
+// Console control events end the event loop, so that the program cleans up in the normal way. Not
+// called yet: the Windows build has no line to serve on.
+[[maybe_unused]] void quitOnSignals(QCoreApplication &)
+{
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+#else
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int)
@@ -38,6 +62,7 @@ void quitOnSignals(QCoreApplication &app)
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 }
+#endif
 
 } // namespace
 
@@ -80,6 +105,11 @@ int main(int argc, char *argv[])
             transcript.flush();
         });
     }
+#ifdef Q_OS_WIN
+    // No pseudo-terminals on Windows: nothing to serve the module on.
+    err << "tarvik-sim: this system has no pseudo-terminals to serve the module on" << Qt::endl;
+    return 1;
+#else
     PtyServer server(module);
     QString error;
     if (!server.open(&error) || !server.setLink(options.link, &error)) {
@@ -100,4 +130,5 @@ int main(int argc, char *argv[])
     const int code = app.exec();
     server.close();
     return code;
+#endif
 }
