@@ -115,7 +115,10 @@ void SimLine::onTimer()
         for (qint64 now = m_clock.nsecsElapsed();
              !m_pending.empty() && m_pending.front().dueNs - now <= 2 * MsNs;
              now = m_clock.nsecsElapsed()) {
-            if (const qint64 rest = m_pending.front().dueNs - now; rest > 0)
+            // A sleep may end early (on Windows it counts whole milliseconds): sleep again
+            // until the byte is due, never deliver it before.
+            for (qint64 rest = m_pending.front().dueNs - now; rest > 0;
+                 rest = m_pending.front().dueNs - m_clock.nsecsElapsed())
                 std::this_thread::sleep_for(std::chrono::nanoseconds(rest));
             if (!deliverFront())
                 return;

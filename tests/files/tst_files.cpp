@@ -361,9 +361,9 @@ void TestFiles::fileDialogsStartWhereTheLastFileWas()
     for (const char *folder : {"program", "Documents", "config", "a", "b"})
         QVERIFY(root.mkpath(QLatin1String(folder)));
     // The desktop's documents folder, as the desktop names it.
-    const QString documents = path(QStringLiteral("Documents"));
+    const QString desktopDocuments = path(QStringLiteral("Documents"));
     QVERIFY(writeAll(path(QStringLiteral("config/user-dirs.dirs")),
-                     "XDG_DOCUMENTS_DIR=\"" + documents.toLocal8Bit() + "\"\n"));
+                     "XDG_DOCUMENTS_DIR=\"" + desktopDocuments.toLocal8Bit() + "\"\n"));
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     const QString oldCurrent = QDir::currentPath();
     qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toLocal8Bit());
@@ -375,7 +375,15 @@ void TestFiles::fileDialogsStartWhereTheLastFileWas()
             qputenv("XDG_CONFIG_HOME", oldConfig);
         QDir::setCurrent(oldCurrent);
     });
+#ifdef Q_OS_WIN
+    // Windows names its documents folder in the registry; the user's own one is used (it is only
+    // offered by the dialogs, nothing is written there).
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(QDir().mkpath(documents));
+#else
+    const QString documents = desktopDocuments;
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
+#endif
 
     const QString plant = path(QStringLiteral("a/plant.vq7"));
     const QString huge = path(QStringLiteral("b/huge.vq7"));

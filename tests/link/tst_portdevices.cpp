@@ -71,6 +71,8 @@ private slots:
     void init()
     {
         ResetProgramState();
+        // The fixtures name Linux devices; the Windows cases set their platform themselves.
+        SetCurrentPlatform(Platform::Linux);
         setVariable(1, {});
         setVariable(2, {});
     }
