@@ -2,6 +2,7 @@
 
 #include "app/frmAbout.h"
 
+#include <QDir>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -18,6 +19,17 @@ StartAction StartActionOf(const QStringList &arguments)
     return StartAction::Run;
 }
 
+QString StartFileOf(const QStringList &arguments, const QString &workingFolder)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+            continue;
+        return QDir::cleanPath(QDir(workingFolder).absoluteFilePath(argument));
+    }
+    return {};
+}
+
 QString HelpText(Platform platform)
 {
     // The devices as the user of each system knows them.
@@ -31,8 +43,9 @@ QString HelpText(Platform platform)
                   "and\n"
                   "                            /dev/ttyS1), for instance /dev/ttyUSB0\n");
     const QString options =
-        QStringLiteral("Usage: tarvik [options]\n"
-                       "Connects a PC to a remote I/O module over a serial port.\n"
+        QStringLiteral("Usage: tarvik [options] [FILE.vq7]\n"
+                       "Connects a PC to a remote I/O module over a serial port. A configuration\n"
+                       "file named is opened as File, Open opens it.\n"
                        "\n"
                        "Options:\n"
                        "  -h, --help      show this help and exit\n"

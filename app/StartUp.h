@@ -22,6 +22,11 @@ enum class StartAction
 // the program's own, such as Qt's -platform or -style, are left to the toolkit.
 StartAction StartActionOf(const QStringList &arguments);
 
+// The configuration file named on the command line (what the desktop passes when a .vq7 file is
+// opened with the program), made absolute against `workingFolder`; empty when none. `arguments`
+// as the toolkit leaves them, its own options taken out.
+QString StartFileOf(const QStringList &arguments, const QString &workingFolder);
+
 // The help, naming devices as the user of the platform knows them (COM7, /dev/ttyUSB0).
 QString HelpText(Platform platform = CurrentPlatform());
 QString VersionText();

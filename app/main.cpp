@@ -2,10 +2,12 @@
 #include "app/StartUp.h"
 #include "app/frmAbout.h"
 #include "app/frmMain.h"
+#include "files/Files.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -48,10 +50,17 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVIK_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(TARVIK_APP_ID)));
 
+    // Named relative to where the program was started, before the working folder changes.
+    const QString startFile = StartFileOf(QCoreApplication::arguments(), QDir::currentPath());
+
     auto &main = Forms::get<frmMain>();
     main.show();
     // Relative paths resolve in the program's own folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
+    if (!startFile.isEmpty()) {
+        // Once the window is up, so that a file that does not read is told over it.
+        QTimer::singleShot(0, &main, [startFile] { FileOpenNamed(startFile); });
+    }
     const int result = app.exec();
     Forms::unloadAll();
     return result;

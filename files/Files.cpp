@@ -103,13 +103,10 @@ std::optional<ConfigSnapshot> OpenConfigFile(const QString &name)
     return config;
 }
 
-void FileOpen()
+namespace {
+
+void openChosen(const QString &name, int remembered)
 {
-    G.PanelReload = true;
-    const int remembered = G.curKind();
-    const QString name = AskFileName(QStringLiteral("Open"), QFileDialog::AcceptOpen);
-    if (name.isEmpty())
-        return;
     const std::optional<ConfigSnapshot> config = OpenConfigFile(name);
     if (!config)
         return;
@@ -126,6 +123,26 @@ void FileOpen()
     // A counter configuration has no stored values to show.
     if (G.curKind() != KindL7)
         ShowPanelOfKind(G.curKind());
+}
+
+} // namespace
+
+void FileOpen()
+{
+    G.PanelReload = true;
+    const int remembered = G.curKind();
+    const QString name = AskFileName(QStringLiteral("Open"), QFileDialog::AcceptOpen);
+    if (name.isEmpty())
+        return;
+    openChosen(name, remembered);
+}
+
+void FileOpenNamed(const QString &name)
+{
+    G.PanelReload = true;
+    const int remembered = G.curKind();
+    G.LastFileChosen = QFileInfo(name).absoluteFilePath();
+    openChosen(G.LastFileChosen, remembered);
 }
 
 void FileSaveAs()

@@ -13,6 +13,10 @@
 // another kind than the connected module's changes nothing.
 void FileOpen();
 
+// Loads the file named as Open loads a file chosen in its dialog (the program started with a file,
+// a configuration file opened from the desktop); the dialogs then start in its folder.
+void FileOpenNamed(const QString &name);
+
 // Asks for a file name and writes the configuration to it.
 void FileSaveAs();
 

@@ -4,6 +4,7 @@
 #include "app/Platform.h"
 #include "app/StartUp.h"
 
+#include <QDir>
 #include <QHash>
 #include <QProcess>
 #include <QTest>
@@ -48,6 +49,8 @@ private slots:
     void programWithoutDisplay();
     void helpNamesThePlatformsDevices_data();
     void helpNamesThePlatformsDevices();
+    void startFile_data();
+    void startFile();
 };
 
 void TestStartUp::initTestCase()
@@ -130,10 +133,10 @@ void TestStartUp::programWithoutDisplay_data()
                                << QStringLiteral("Tarvik %1\n").arg(TARVIK_VERSION) << "";
     QTest::newRow("-v") << QStringList{"-v"} << 0
                         << QStringLiteral("Tarvik %1\n").arg(TARVIK_VERSION) << "";
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: tarvik [options]\n"
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: tarvik [options] [FILE.vq7]\n"
                             << "";
     QTest::newRow("-h with a toolkit option")
-        << QStringList{"-platform", "xcb", "-h"} << 0 << "Usage: tarvik [options]\n"
+        << QStringList{"-platform", "xcb", "-h"} << 0 << "Usage: tarvik [options] [FILE.vq7]\n"
         << "";
 }
 
@@ -178,6 +181,32 @@ void TestStartUp::helpNamesThePlatformsDevices()
     for (const QString &name : names)
         QVERIFY2(help.contains(name), qPrintable(name + QStringLiteral(" in:\n") + help));
     QVERIFY2(!help.contains(foreign), qPrintable(help));
+}
+
+// The file the desktop hands over when a configuration file is opened with the program: the first
+// argument that is no option, made absolute against the folder the program was started in (which
+// the program leaves for its own folder).
+void TestStartUp::startFile_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    const QString here = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/plant"));
+    QTest::newRow("none") << QStringList{"tarvik"} << QString();
+    QTest::newRow("relative") << QStringList{"tarvik", "line 3.vq7"} << here + "/line 3.vq7";
+    QTest::newRow("up a folder") << QStringList{"tarvik", "../b.vq7"}
+                                 << QDir::cleanPath(QDir::tempPath() + QStringLiteral("/b.vq7"));
+    const QString absolute = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/x/a.vq7"));
+    QTest::newRow("absolute") << QStringList{"tarvik", absolute} << absolute;
+    QTest::newRow("after an option") << QStringList{"tarvik", "-reverse", "a.vq7"}
+                                     << here + "/a.vq7";
+    QTest::newRow("options only") << QStringList{"tarvik", "--", "-"} << QString();
+}
+
+void TestStartUp::startFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QCOMPARE(StartFileOf(arguments, QDir::tempPath() + QStringLiteral("/plant")), file);
 }
 
 QTEST_GUILESS_MAIN(TestStartUp)

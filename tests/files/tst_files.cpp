@@ -121,6 +121,7 @@ private slots:
 
     void saveAsAndOpenOffline();
     void cancellingOpenKeepsPanelReload();
+    void fileNamedAtStart();
     void counterFileShowsNoPanel();
     void openFailuresChangeNothing_data();
     void openFailuresChangeNothing();
@@ -177,6 +178,36 @@ void TestFiles::saveAsAndOpenOffline()
     QCOMPARE(panel.lblCjmSw(9)->text(), QStringLiteral("ON"));
     QCOMPARE(panel.lblBurnout->text(), G.BurnoutNames[2]);
     QVERIFY(!G.PanelReload);
+}
+
+// A configuration file opened from the desktop (the program started with its name) is loaded as
+// Open loads it, the dialogs then start in its folder; a file that does not read is told in one
+// box and changes nothing.
+void TestFiles::fileNamedAtStart()
+{
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("plant a")));
+    const QString good = path(QStringLiteral("plant a/line 3.vq7"));
+    QVERIFY(writeAll(good, *FormatConfigFile(ut5Config())));
+    const QString cut = path(QStringLiteral("cut.vq7"));
+    QVERIFY(writeAll(cut, FormatConfigFile(ut5Config())->left(40)));
+
+    const ConfigSnapshot before = CaptureConfig();
+    {
+        MsgRecorder boxes;
+        FileOpenNamed(cut);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("File Read"));
+    }
+    QCOMPARE(CaptureConfig(), before);
+    QVERIFY(G.FilePath.isEmpty());
+
+    MsgRecorder boxes;
+    FileOpenNamed(good);
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.prompts().join(" / ")));
+    QCOMPARE(CaptureConfig(), ut5Config());
+    QCOMPARE(G.FilePath, good);
+    QVERIFY(!Forms::get<frmUt5>().isHidden());
+    QCOMPARE(FileDialogFolder(), path(QStringLiteral("plant a")));
 }
 
 void TestFiles::cancellingOpenKeepsPanelReload()
