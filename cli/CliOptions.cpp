@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include "app/frmAbout.h"
+#include "link/TcpAddress.h"
 
 #include <QRegularExpression>
 
@@ -217,6 +218,9 @@ CliParse ParseCliArguments(const QStringList &arguments)
                                               "/dev/ttyUSB0")
                                    .arg(g.value));
 #endif
+            QString why;
+            if (IsTcpAddress(g.value) && !ParseTcpAddress(g.value, &why))
+                return failure(QStringLiteral("--port %1: %2").arg(g.value, why));
             r.port = g.value;
         } else if (name == QLatin1String("--sweeps")) {
             const auto n = sweepCount(g.value);
@@ -294,7 +298,9 @@ QString CliHelpText()
         "\n"
         "Options:\n"
         "  --port PORT     a serial device such as /dev/ttyUSB0, or COM1 or COM2 as the\n"
-        "                  windows map them (TARVIK_COM1, TARVIK_COM2, the device chosen)\n"
+        "                  windows map them (TARVIK_COM1, TARVIK_COM2, the device chosen),\n"
+        "                  or a serial device server in raw TCP mode as tcp://HOST:PORT\n"
+        "                  (tcp://192.168.1.50:4001, tcp://[fe80::1]:4001)\n"
         "  --sweeps N      read: sweeps to make (default 1; 0: until interrupted)\n"
         "  --interval S    read: seconds from the start of one sweep to the next (default 0)\n"
         "  --csv FILE      read: record the sweeps as CSV, as the windows' Record does, into a\n"

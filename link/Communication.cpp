@@ -11,7 +11,7 @@
 #include "link/LinkStatus.h"
 #include "link/ModuleCommand.h"
 #include "link/PortNames.h"
-#include "link/QtSerialPort.h"
+#include "link/DevicePort.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
 
@@ -185,7 +185,7 @@ void processEventsOnce(SerialPort &port)
 } // namespace
 
 CommHost::CommHost()
-    : m_port(factorySlot() ? factorySlot()() : std::make_unique<QtSerialPort>())
+    : m_port(factorySlot() ? factorySlot()() : std::make_unique<DevicePort>())
 {
     link().lossReported = false;
     LinkStatus::Instance().Reset();

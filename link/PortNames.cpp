@@ -1,6 +1,7 @@
 #include "link/PortNames.h"
 
 #include "app/Resources.h"
+#include "link/TcpAddress.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -171,15 +172,18 @@ PortDevice ResolvePort(int portNumber)
     PortDevice port;
     if (portNumber < 1)
         return port;
-#ifndef Q_OS_WIN
     const QString overridden =
         qEnvironmentVariable(PortVariable(portNumber).toLatin1().constData());
+#ifdef Q_OS_WIN
+    // COM1 and COM2 are the system's own names there: the variable may only name a device server.
+    if (IsTcpAddress(overridden)) {
+#else
     if (!overridden.isEmpty()) {
+#endif
         port.source = PortDevice::Source::Environment;
         port.device = overridden;
         return port;
     }
-#endif
     if (const auto adapter = RememberedAdapterOf(portNumber)) {
         port.source = PortDevice::Source::Remembered;
         port.adapter = adapter;

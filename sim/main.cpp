@@ -1,8 +1,9 @@
-// tarvik-sim: one simulated module on a pseudo-terminal, until SIGINT or SIGTERM.
+// tarvik-sim: one simulated module on a pseudo-terminal or over TCP, until SIGINT or SIGTERM.
 
 #include "sim/PtyServer.h"
 #include "sim/SimModule.h"
 #include "sim/SimOptions.h"
+#include "sim/TcpServer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -37,6 +38,27 @@ void quitOnSignals(QCoreApplication &app)
         sigaction(s, &action, nullptr);
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+}
+
+int serveOverTcp(QCoreApplication &app, SimModule &module, const SimOptions &options)
+{
+    QTextStream err(stderr);
+    SimTcpServer server(module);
+    QString error;
+    if (!server.listen(*ParseTcpAddress(options.tcp, nullptr, true), &error)) {
+        err << "tarvik-sim: " << error << Qt::endl;
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(server.address()));
+    std::fflush(stdout);
+    err << "tarvik-sim: " << options.model << " on " << server.address() << Qt::endl;
+    QObject::connect(&server, &SimTcpServer::clientChanged, &app, [&err](bool present) {
+        err << "tarvik-sim: " << (present ? "client connected" : "client gone") << Qt::endl;
+    });
+    quitOnSignals(app);
+    const int code = app.exec();
+    server.close();
+    return code;
 }
 
 } // namespace
@@ -80,6 +102,9 @@ int main(int argc, char *argv[])
             transcript.flush();
         });
     }
+    if (!options.tcp.isEmpty())
+        return serveOverTcp(app, module, options);
+
     PtyServer server(module);
     QString error;
     if (!server.open(&error) || !server.setLink(options.link, &error)) {
