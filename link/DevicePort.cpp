@@ -4,7 +4,8 @@
 
 DevicePort::DevicePort(QObject *parent) : SerialPort(parent)
 {
-    for (SerialPort *port : {static_cast<SerialPort *>(&m_serial), static_cast<SerialPort *>(&m_tcp)})
+    for (SerialPort *port :
+         {static_cast<SerialPort *>(&m_serial), static_cast<SerialPort *>(&m_tcp)})
         connect(port, &SerialPort::portLost, this, [this, port] {
             if (port == m_active)
                 markLost();

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 int &connectTimeoutSlot()
@@ -40,8 +42,7 @@ TcpFailure failureOf(QAbstractSocket::SocketError error)
 
 // Runs the event loop until `done` holds or `ms` pass; a timer armed for the deadline ends the
 // sleep of the last pass.
-template <typename Done>
-bool waitFor(int ms, Done done)
+template <typename Done> bool waitFor(int ms, Done done)
 {
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -68,6 +69,38 @@ public:
         QObject::connect(&timer, &QTimer::timeout, [this] { finish(false); });
     }
 
+    // Starts an attempt at the next pass of the event loop, unless one is under way. Deferred so
+    // that an open() that follows the question at once (Reconnect asks whether the address answers,
+    // then connects) can call it off: the attempt's connection would compete with the real one at a
+    // device server that takes one client.
+    void startSoon()
+    {
+        if (running || pending)
+            return;
+        pending = true;
+        QTimer::singleShot(0, &socket, [this] {
+            if (std::exchange(pending, false))
+                start();
+        });
+    }
+
+    // Calls off an attempt not yet made and ends one under way.
+    void cancel()
+    {
+        pending = false;
+        if (running)
+            finish(false);
+    }
+
+    const QString device;
+    QTcpSocket socket;
+    QTimer timer;
+    bool running = false;
+    bool pending = false;
+    bool answered = false;
+    QElapsedTimer answeredAt;
+
+private:
     void start()
     {
         const auto address = ParseTcpAddress(device);
@@ -78,14 +111,6 @@ public:
         socket.connectToHost(address->host, address->port);
     }
 
-    const QString device;
-    QTcpSocket socket;
-    QTimer timer;
-    bool running = false;
-    bool answered = false;
-    QElapsedTimer answeredAt;
-
-private:
     void finish(bool ok)
     {
         if (!running)
@@ -135,10 +160,12 @@ bool TcpSerialPort::connectOnce(const TcpAddress &address, int remainingMs)
     m_timedOut = false;
     m_socket.abort();
     m_socket.connectToHost(address.host, address.port);
-    const bool connected = waitFor(remainingMs, [this] {
-        return m_socket.state() == QAbstractSocket::ConnectedState ||
-               m_socket.state() == QAbstractSocket::UnconnectedState;
-    }) && m_socket.state() == QAbstractSocket::ConnectedState;
+    const bool connected = waitFor(remainingMs,
+                                   [this] {
+                                       return m_socket.state() == QAbstractSocket::ConnectedState ||
+                                              m_socket.state() == QAbstractSocket::UnconnectedState;
+                                   }) &&
+                           m_socket.state() == QAbstractSocket::ConnectedState;
     if (!connected && m_socket.state() != QAbstractSocket::UnconnectedState)
         m_timedOut = true;
     return connected;
@@ -165,7 +192,7 @@ bool TcpSerialPort::open()
     }
     const bool retryRefusal = probeAnsweredLately();
     if (m_probe)
-        m_probe->socket.abort();
+        m_probe->cancel();
     QElapsedTimer clock;
     clock.start();
     const int timeout = connectTimeoutMs();
@@ -180,8 +207,8 @@ bool TcpSerialPort::open()
     m_connecting = false;
     if (!connected) {
         const TcpFailure failure = m_timedOut ? TcpFailure::TimedOut : failureOf(m_socket.error());
-        m_error = TcpOpenFailureText(commPort(), m_device, failure, m_socket.errorString(),
-                                     timeout);
+        m_error =
+            TcpOpenFailureText(commPort(), m_device, failure, m_socket.errorString(), timeout);
         m_socket.abort();
         return false;
     }
@@ -212,8 +239,8 @@ bool TcpSerialPort::output(const QByteArray &text)
         return false;
     }
     if (m_socket.write(text) != text.size()) {
-        m_error = QStringLiteral("%1: %2").arg(PortLabel(commPort(), m_device),
-                                               m_socket.errorString());
+        m_error =
+            QStringLiteral("%1: %2").arg(PortLabel(commPort(), m_device), m_socket.errorString());
         return false;
     }
     // Hand the text to the network now rather than at the next pass of the event loop.
@@ -249,6 +276,6 @@ bool TcpSerialPort::devicePresent(int portNumber) const
     if (!m_probe || m_probe->device != device)
         m_probe = std::make_unique<TcpProbe>(device);
     const bool answered = m_probe->answered;
-    m_probe->start();
+    m_probe->startSoon();
     return answered;
 }

@@ -32,7 +32,8 @@ public:
     QString deviceName() const override;
     // Whether the address answered the last quick connect attempt; each call starts the next
     // attempt (in the background, bounded by ProbeTimeoutMs) unless one is under way, so that a
-    // window polling for the module's return never waits on the network.
+    // window polling for the module's return never waits on the network. An open() calls off an
+    // attempt that has not started yet.
     bool devicePresent(int portNumber) const override;
 
     static constexpr int DefaultConnectTimeoutMs = 4000;

@@ -71,26 +71,35 @@ QString SimTcpServer::address() const
 
 void SimTcpServer::onNewConnection()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        if (m_client) {
-            // Came in before the server stopped listening: one client at a time.
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        m_client = socket;
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            if (socket == m_client)
-                m_line->receive(socket->readAll());
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            if (socket == m_client)
-                onClientGone();
-        });
-        m_server.close();
-        emit clientChanged(true);
+    // Of the connections that came in together the newest is served: the others were given up
+    // by their clients already (a quick check whether the server answers, made just before the
+    // real connection), or come too late for a server that takes one client.
+    QList<QTcpSocket *> arrived;
+    while (QTcpSocket *socket = m_server.nextPendingConnection())
+        arrived << socket;
+    if (arrived.isEmpty())
+        return;
+    QTcpSocket *socket = arrived.takeLast();
+    if (m_client)
+        arrived << socket;
+    for (QTcpSocket *other : arrived) {
+        other->abort();
+        other->deleteLater();
     }
+    if (m_client)
+        return;
+    m_client = socket;
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        if (socket == m_client)
+            m_line->receive(socket->readAll());
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        if (socket == m_client)
+            onClientGone();
+    });
+    m_server.close();
+    emit clientChanged(true);
 }
 
 void SimTcpServer::onClientGone()
