@@ -105,8 +105,8 @@ void TestSimPty::commandLine_data()
     QTest::addColumn<QString>("says"); // part of the output
     QTest::newRow("help") << QStringList{"--help"} << 0 << "--fault";
     QTest::newRow("unknown model") << QStringList{"--model", "VQ7_UT6"} << 2 << "VQ7_UT6";
-    QTest::newRow("model in lower case")
-        << QStringList{"--model", "vq7_ut5"} << 2 << "unknown model";
+    QTest::newRow("model in lower case") << QStringList{"--model", "vq7_ut5"} << 2
+                                         << "unknown model";
     QTest::newRow("unknown option") << QStringList{"--colour"} << 2 << "colour";
     QTest::newRow("missing value") << QStringList{"--model"} << 2 << "model";
     QTest::newRow("bad fault") << QStringList{"--fault", "silence:item=x"} << 2 << "item=x";
@@ -131,8 +131,8 @@ void TestSimPty::commandLine()
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);
-    const QString output =
-        QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput() +
+                                                  process.readAllStandardError());
     QVERIFY2(output.contains(says), qPrintable(output));
 }
 
@@ -183,8 +183,8 @@ void TestSimPty::exchangesAndTranscript()
 
     QFile file(transcript);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList lines =
-        QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'),
+                                                                       Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 13);
     QVERIFY2(lines.first().contains(QRegularExpression(
                  QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  > G01  < Denter item<CR>$"))),
@@ -235,8 +235,7 @@ void TestSimPty::pacedAtTheBaudRate()
     for (int i = 0; i < 5; ++i)
         QCOMPARE(read(90), QStringLiteral("VQ7_UT5"));
     // I90 CR, D90 CR, D CR, DVQ7_UT5 CR: 19 bytes of 10 bits at 9600 baud, each exchange.
-    QVERIFY2(clock.elapsed() >= 5 * 19 * 10 * 1000 / 9600,
-             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 5 * 19 * 10 * 1000 / 9600, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
 }
 
