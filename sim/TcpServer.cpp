@@ -71,35 +71,42 @@ QString SimTcpServer::address() const
 
 void SimTcpServer::onNewConnection()
 {
-    // Of the connections that came in together the newest is served: the others were given up
-    // by their clients already (a quick check whether the server answers, made just before the
-    // real connection), or come too late for a server that takes one client.
-    QList<QTcpSocket *> arrived;
-    while (QTcpSocket *socket = m_server.nextPendingConnection())
-        arrived << socket;
-    if (arrived.isEmpty())
-        return;
-    QTcpSocket *socket = arrived.takeLast();
-    if (m_client)
-        arrived << socket;
-    for (QTcpSocket *other : arrived) {
-        other->abort();
-        other->deleteLater();
-    }
-    if (m_client)
-        return;
-    m_client = socket;
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-        if (socket == m_client)
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        if (m_client && m_clientTalked) {
+            // Came in before the server stopped listening: one client at a time.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (m_client) {
+            // The client has said nothing yet: a check whether the server answers (a program
+            // asks that before it connects for real), or a client that went away unseen. The
+            // newcomer takes the line.
+            QTcpSocket *previous = m_client;
+            m_client = nullptr;
+            previous->abort();
+            previous->deleteLater();
+            m_line->reset();
+        }
+        m_client = socket;
+        m_clientTalked = false;
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (socket != m_client)
+                return;
+            if (!m_clientTalked) {
+                // Busy from now on: others are refused, as by a server that takes one client.
+                m_clientTalked = true;
+                m_server.close();
+            }
             m_line->receive(socket->readAll());
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-        if (socket == m_client)
-            onClientGone();
-    });
-    m_server.close();
-    emit clientChanged(true);
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (socket == m_client)
+                onClientGone();
+        });
+        emit clientChanged(true);
+    }
 }
 
 void SimTcpServer::onClientGone()

@@ -1,9 +1,11 @@
 #pragma once
 
 // A simulated module behind a serial device server in raw TCP mode: one client at a time, the
-// bytes of its connection are the serial line. While a client is connected the server does not
-// listen, so a second client is refused as by a device server that takes one; once the client has
-// gone a new one may connect. A drop fault closes the connection; the server listens again after
+// bytes of its connection are the serial line. Once a client has sent something the server stops
+// listening, so a second client is refused as by a device server that takes one; once the client
+// has gone a new one may connect. A client that has sent nothing yet gives way to the next one: a
+// program checks whether the server answers with a connection it closes at once, and its real
+// connection may come in before the server has seen the first one go. A drop fault closes the connection; the server listens again after
 // a moment. Qt Network only, so that it builds wherever the simulator does.
 
 #include "link/TcpAddress.h"
@@ -48,6 +50,7 @@ private:
     SimLine *m_line;
     QTcpServer m_server;
     QPointer<QTcpSocket> m_client;
+    bool m_clientTalked = false; // the client has sent something: the line is taken
     TcpAddress m_address;
     int m_redialMs = 500;
     bool m_stopped = true;

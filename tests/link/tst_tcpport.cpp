@@ -478,6 +478,9 @@ void TestTcpPort::droppedWhileAwaitingThenReconnect()
     QTRY_VERIFY_WITH_TIMEOUT(!strip.cmdReconnect->isHidden(), 10000);
     boxes.clear();
     ModalAnswerer answers; // none expected: no port dialog
+    // The strip's look every second may check the address just before the click.
+    strip.Refresh();
+    QCoreApplication::processEvents();
     strip.cmdReconnect->click();
     QVERIFY2(answers.shown().isEmpty(), qPrintable(answers.shown().join(" / ")));
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.prompts().join(" / ")));
