@@ -20,6 +20,7 @@ int &connectTimeoutSlot()
 // A refusal this soon after a quick connect attempt answered is most likely the device server
 // still holding that attempt's connection (many take one client at a time): worth another try.
 constexpr qint64 ProbeGraceMs = 3000;
+constexpr qint64 ProbeSettleMs = 200;
 constexpr int RetryMs = 100;
 
 TcpFailure failureOf(QAbstractSocket::SocketError error)
@@ -92,6 +93,9 @@ public:
             finish(false);
     }
 
+    // How long ago the last attempt's connection was closed; -1 when none was made.
+    qint64 msSinceEnd() const { return ended.isValid() ? ended.elapsed() : -1; }
+
     const QString device;
     QTcpSocket socket;
     QTimer timer;
@@ -101,6 +105,8 @@ public:
     QElapsedTimer answeredAt;
 
 private:
+    QElapsedTimer ended;
+
     void start()
     {
         const auto address = ParseTcpAddress(device);
@@ -122,6 +128,7 @@ private:
             answeredAt.start();
         // Closed at once, so that a device server taking one client is free for the real open.
         socket.abort();
+        ended.start();
     }
 };
 
@@ -191,8 +198,14 @@ bool TcpSerialPort::open()
         return false;
     }
     const bool retryRefusal = probeAnsweredLately();
-    if (m_probe)
+    if (m_probe) {
+        // A server that takes one client may still hold the attempt's connection: it is given a
+        // moment to see it go before the real connection comes.
         m_probe->cancel();
+        const qint64 since = m_probe->msSinceEnd();
+        if (since >= 0 && since < ProbeSettleMs)
+            waitFor(int(ProbeSettleMs - since), [] { return false; });
+    }
     QElapsedTimer clock;
     clock.start();
     const int timeout = connectTimeoutMs();
