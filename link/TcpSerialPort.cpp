@@ -198,6 +198,9 @@ bool TcpSerialPort::open()
         return false;
     }
     const bool retryRefusal = probeAnsweredLately();
+    // From here no quick check starts (a window polling during the waits below would compete
+    // with the real connection).
+    m_connecting = true;
     if (m_probe) {
         // A server that takes one client may still hold the attempt's connection: it is given a
         // moment to see it go before the real connection comes.
@@ -209,7 +212,6 @@ bool TcpSerialPort::open()
     QElapsedTimer clock;
     clock.start();
     const int timeout = connectTimeoutMs();
-    m_connecting = true;
     bool connected = connectOnce(*address, timeout);
     while (!connected && retryRefusal && !m_timedOut &&
            m_socket.error() == QAbstractSocket::ConnectionRefusedError &&
@@ -289,6 +291,9 @@ bool TcpSerialPort::devicePresent(int portNumber) const
     if (!m_probe || m_probe->device != device)
         m_probe = std::make_unique<TcpProbe>(device);
     const bool answered = m_probe->answered;
-    m_probe->startSoon();
+    // Never while this port connects or is connected: the check's connection would compete with
+    // its own at a server that takes one client.
+    if (!m_connecting && !isOpen())
+        m_probe->startSoon();
     return answered;
 }

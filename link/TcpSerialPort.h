@@ -32,8 +32,8 @@ public:
     QString deviceName() const override;
     // Whether the address answered the last quick connect attempt; each call starts the next
     // attempt (in the background, bounded by ProbeTimeoutMs) unless one is under way, so that a
-    // window polling for the module's return never waits on the network. An open() calls off an
-    // attempt that has not started yet.
+    // window polling for the module's return never waits on the network. None is made while the
+    // port connects or is connected, and an open() calls off one that has not started yet.
     bool devicePresent(int portNumber) const override;
 
     static constexpr int DefaultConnectTimeoutMs = 4000;
@@ -50,7 +50,7 @@ private:
     QTcpSocket m_socket;
     QString m_error;
     QString m_device; // the device of the last open
-    bool m_connecting = false;
+    bool m_connecting = false; // open() is under way
     bool m_timedOut = false;
     mutable std::unique_ptr<TcpProbe> m_probe; // devicePresent() keeps its attempt here
 };

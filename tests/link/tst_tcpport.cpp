@@ -88,6 +88,7 @@ struct FakeServer
     {
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             client = server.nextPendingConnection();
+            ++connections;
             QObject::connect(client, &QTcpSocket::readyRead,
                              [this] { received += client->readAll(); });
         });
@@ -100,6 +101,7 @@ struct FakeServer
     QTcpServer server;
     QTcpSocket *client = nullptr;
     QByteArray received;
+    int connections = 0;
 };
 
 // The transcript of tarvik-sim without its times: "> COMMAND  < REPLY" per exchange.
@@ -336,6 +338,14 @@ void TestTcpPort::lineAndDroppedConnection()
     QTRY_COMPARE(port.inBufferCount(), 12);
     QCOMPARE(port.input(), QByteArray("Denter item\r"));
     QCOMPARE(port.inBufferCount(), 0);
+
+    // Asked whether the address answers while connected (a window polling for it): no second
+    // connection, which a server taking one client would set against this one.
+    port.devicePresent(1);
+    QTest::qWait(100);
+    port.devicePresent(1);
+    QTest::qWait(100);
+    QCOMPARE(server.connections, 1);
 
     server.client->close();
     QTRY_COMPARE(lost.count(), 1);
