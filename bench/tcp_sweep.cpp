@@ -87,7 +87,7 @@ int main(int argc, char **argv)
         return 1;
     }
     double program = 0, plain = 0;
-    qint64 bytes = 0;
+    qint64 bytes = 0, programNs = 0, exchanges = 0;
     int failures = 0;
     for (int round = 0; round < rounds; ++round) {
         frmMain &main = Forms::get<frmMain>();
@@ -106,6 +106,8 @@ int main(int argc, char **argv)
         program += double(wall.nsecsElapsed()) / 1e9;
         CountingPort::recording = false;
         bytes += CountingPort::bytes;
+        programNs += CountingPort::programNs;
+        exchanges += CountingPort::exchanges;
         G.MonitorOn = false;
         CommClose();
         Forms::unloadAll(); // the next round connects afresh, as after Disconnect
@@ -125,6 +127,10 @@ int main(int argc, char **argv)
     std::printf("plain TCP client   %.4f s per sweep (%.3f of the wire time)\n", plain / total,
                 plain / wire);
     std::printf("program / plain    %.4f (target: at most 1.01)\n", program / plain);
+    std::printf("per exchange       %.3f ms in the program between a reply and the next command "
+                "(%.1f exchanges a sweep)\n",
+                double(programNs) / double(std::max<qint64>(1, exchanges)) / 1e6,
+                double(exchanges) / total);
     if (failures)
         std::printf("failed sweeps      %d\n", failures);
     return failures ? 1 : 0;
