@@ -30,8 +30,9 @@ Examples: silence:item=5  silence:after=20  chunks:n=4,gap=10  refuse:item=16,re
 
 The first line of output is the device path, or with --tcp the address as a client names it
 (tcp://HOST:PORT, the port really listened on when 0 was given). With --tcp one client is served
-at a time, as by a serial device server in raw TCP mode; a drop fault closes its connection and
-the server listens again after 500 ms. SIGINT or SIGTERM ends the program.
+at a time, as by a serial device server in raw TCP mode: once it has sent something others are
+refused until it has gone (one that has sent nothing gives way to the next); a drop fault closes
+its connection and the server listens again after 500 ms. SIGINT or SIGTERM ends the program.
 )";
 
 std::optional<int> wholeNumber(const QString &text, int low, int high)
