@@ -5,6 +5,7 @@
 #include "adjust/frmZeroSpan.h"
 #include "app/Forms.h"
 #include "app/Resources.h"
+#include "link/EventWait.h"
 #include "link/ModuleCommand.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
@@ -35,6 +36,8 @@ void AdjustWindow::WaitFor(int milisec)
     WaitForTimer->setInterval(milisec);
     WaitForTimer->start();
     ++m_waitDepth;
+    EventWait wait;
+    wait.wakeOn(WaitForTimer, &QTimer::timeout);
     for (;;) {
         if (G.AdjRequest) {
             G.AdjRequest = false;
@@ -44,10 +47,16 @@ void AdjustWindow::WaitFor(int milisec)
             WaitForTimer->stop();
             break;
         }
-        // Sleeps until the next event; the timer is armed, so the sleep ends.
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // Sleeps until the timer ticks, a button ends the wait or the command is ended.
+        wait.sleep();
     }
     --m_waitDepth;
+}
+
+void AdjustWindow::EndWait()
+{
+    G.AdjRequest = true;
+    EventWait::WakeAll();
 }
 
 void AdjustWindow::RunLiveLoop()
@@ -67,7 +76,7 @@ void AdjustWindow::Request(std::function<void()> write)
 {
     if (m_exiting)
         return;
-    G.AdjRequest = true;
+    EndWait();
     m_requests.append(std::move(write));
     drive();
 }
@@ -151,7 +160,7 @@ void AdjustWindow::Exit()
     m_exiting = true;
     G.AdjLoopOn = false;
     if (m_driving) {
-        G.AdjRequest = true; // a wait ends at once; the loop closes the window as it ends
+        EndWait(); // the loop closes the window as it ends
         return;
     }
     closeAfterExit();

@@ -46,6 +46,8 @@ public:
     // AdjRequest (which it clears, leaving the timer running) or when the command is ended
     // quietly.
     void WaitFor(int milisec);
+    // Sets AdjRequest: a wait running ends at once, the next one does not begin.
+    static void EndWait();
 
     // A WaitFor runs: the window waits between two readings (or before closing).
     bool Waiting() const { return m_waitDepth > 0; }

@@ -189,7 +189,7 @@ void frmSetComp::channelSetup()
 
 void frmSetComp::step(int by)
 {
-    G.AdjRequest = true; // the next pass reads the new channel at once
+    EndWait(); // the next pass reads the new channel at once
     int ch = channel() + by;
     if (ch < 1)
         ch = Channels;
@@ -211,7 +211,7 @@ void frmSetComp::cmdNext_Click()
 
 void frmSetComp::cboChannel_Click()
 {
-    G.AdjRequest = true;
+    EndWait();
     channelSetup();
 }
 

@@ -18,20 +18,29 @@ StartAction StartActionOf(const QStringList &arguments)
     return StartAction::Run;
 }
 
-QString HelpText()
+QString HelpText(Platform platform)
 {
-    return QStringLiteral(
-        "Usage: tarvik [options]\n"
-        "Connects a PC to a remote I/O module over a serial port.\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help      show this help and exit\n"
-        "  -v, --version   show the program's version and exit\n"
-        "  -platform NAME  the toolkit's display platform (also QT_QPA_PLATFORM)\n"
-        "\n"
-        "Environment:\n"
-        "  TARVIK_COM1, TARVIK_COM2  the device behind COM1 and COM2 (default /dev/ttyS0 and\n"
-        "                            /dev/ttyS1), for instance /dev/ttyUSB0\n");
+    // The devices as the user of each system knows them.
+    const QString devices =
+        platform == Platform::Windows
+            ? QStringLiteral(
+                  "  TARVIK_COM1, TARVIK_COM2  the port behind COM1 and COM2 (default COM1 and\n"
+                  "                            COM2), for instance COM7\n")
+            : QStringLiteral(
+                  "  TARVIK_COM1, TARVIK_COM2  the device behind COM1 and COM2 (default /dev/ttyS0 "
+                  "and\n"
+                  "                            /dev/ttyS1), for instance /dev/ttyUSB0\n");
+    const QString options =
+        QStringLiteral("Usage: tarvik [options]\n"
+                       "Connects a PC to a remote I/O module over a serial port.\n"
+                       "\n"
+                       "Options:\n"
+                       "  -h, --help      show this help and exit\n"
+                       "  -v, --version   show the program's version and exit\n"
+                       "  -platform NAME  the toolkit's display platform (also QT_QPA_PLATFORM)\n"
+                       "\n"
+                       "Environment:\n");
+    return options + devices;
 }
 
 QString VersionText()
@@ -44,6 +53,8 @@ QString SystemEnvironment(const char *name)
     return qEnvironmentVariable(name);
 }
 
+// Only the X11 and Wayland desktops can be missing; elsewhere the toolkit always has a screen.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
 namespace {
 
 // The toolkit's platform: its -platform option wins over QT_QPA_PLATFORM.
@@ -73,6 +84,7 @@ bool drawsWithoutDesktop(const QString &platforms)
 }
 
 } // namespace
+#endif
 
 std::optional<QString> MissingDisplay(const EnvironmentLookup &environment,
                                       const QStringList &arguments)

@@ -3,6 +3,8 @@
 // What the program does before it opens a window: its command-line options and the check that
 // there is a screen to open one on.
 
+#include "app/Platform.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +22,8 @@ enum class StartAction
 // the program's own, such as Qt's -platform or -style, are left to the toolkit.
 StartAction StartActionOf(const QStringList &arguments);
 
-QString HelpText();
+// The help, naming devices as the user of the platform knows them (COM7, /dev/ttyUSB0).
+QString HelpText(Platform platform = CurrentPlatform());
 QString VersionText();
 
 // An environment variable's value by name, empty when unset.

@@ -2,6 +2,7 @@
 
 #include "app/Modal.h"
 #include "app/MsgBox.h"
+#include "app/Platform.h"
 #include "app/Resources.h"
 #include "link/CommLog.h"
 
@@ -403,9 +404,9 @@ void frmCommLog::cmdSave_Click()
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     // The window may be used while monitoring runs: the dialog holds nothing, and an existing
     // file is refused after the choice.
-    m_saveDialog =
-        OpenNewFileDialog(this, QStringLiteral("dlgSaveLog"), LoadResString(4685),
-                          QDir::home().filePath(name), LoadResString(4686), QStringLiteral("txt"));
+    m_saveDialog = OpenNewFileDialog(this, QStringLiteral("dlgSaveLog"), LoadResString(4685),
+                                     QDir(UserFilesFolder()).filePath(name), LoadResString(4686),
+                                     QStringLiteral("txt"));
     connect(m_saveDialog, &QFileDialog::fileSelected, this, &frmCommLog::saveChosen);
 }
 
@@ -425,7 +426,7 @@ void frmCommLog::saveChosen(const QString &path)
 bool frmCommLog::SaveTo(const QString &path, QString *error) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();
         return false;
     }
@@ -438,6 +439,9 @@ bool frmCommLog::SaveTo(const QString &path, QString *error) const
     QByteArray text = head.join(QLatin1Char('\n')).toUtf8() + "\n\n";
     for (int row = 0; row < m_model.rowCount(); ++row)
         text += CommLog::lineText(theLog().line(m_model.seqAt(row))).toUtf8() + '\n';
+    const QByteArray lineEnd = TextLineEnd();
+    if (lineEnd != "\n")
+        text.replace('\n', lineEnd);
     file.write(text);
     if (!file.commit()) {
         *error = file.errorString();

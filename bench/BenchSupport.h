@@ -18,6 +18,7 @@ class frmMain;
 class CountingPort : public SerialPort
 {
 public:
+    CountingPort() { connect(&m_port, &SerialPort::dataArrived, this, &SerialPort::dataArrived); }
     bool open() override;
     void close() override { m_port.close(); }
     bool isOpen() const override { return m_port.isOpen(); }

@@ -47,6 +47,7 @@ public:
         QByteArray command; // empty: a reply completed
         qint64 ns;
     };
+    TimedPort() { connect(&m_port, &SerialPort::dataArrived, this, &SerialPort::dataArrived); }
     bool open() override
     {
         m_port.setSettings(settings());

@@ -1,6 +1,8 @@
 #include "cli/CliOptions.h"
 
+#include "app/Platform.h"
 #include "app/frmAbout.h"
+#include "link/PortNames.h"
 #include "link/TcpAddress.h"
 
 #include <QRegularExpression>
@@ -116,6 +118,35 @@ std::optional<double> seconds(const QString &text)
     return value;
 }
 
+// What is wrong with the port of --port, empty when nothing is. COM1 and COM2 are the windows'
+// ports everywhere; on Linux any other port is a device path, on Windows a COM port the system
+// numbers (or a device name of its own, which the open then judges).
+QString portProblem(const QString &port)
+{
+    if (port.isEmpty())
+        return CurrentPlatform() == Platform::Windows
+                   ? QStringLiteral("--port needs a port such as COM7")
+                   : QStringLiteral("--port needs a device or COM1 or COM2");
+    static const QRegularExpression comPort(
+        QStringLiteral("^(\\\\\\\\[.?]\\\\|//[.?]/)?COM[0-9]+$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!comPort.match(port).hasMatch())
+        return {};
+    if (CurrentPlatform() == Platform::Windows) {
+        if (WindowsComNumber(port) == 0)
+            return QStringLiteral("%1 is not a port: Windows numbers its ports COM1 to COM%2")
+                .arg(port)
+                .arg(MaxWindowsComNumber);
+        return {};
+    }
+    if (CliPortNumber(port) == 0)
+        return QStringLiteral("%1 is not a port here: COM1 and COM2 stand for their devices as "
+                              "the windows map them; give any other port by its device path, "
+                              "such as /dev/ttyUSB0")
+            .arg(port);
+    return {};
+}
+
 } // namespace
 
 int CliPortNumber(const QString &port)
@@ -207,21 +238,17 @@ CliParse ParseCliArguments(const QStringList &arguments)
             return failure(QStringLiteral("%1 is an option of %2, not of %3")
                                .arg(name, commandsOf(*g.option), commandName));
         if (name == QLatin1String("--port")) {
-            if (g.value.isEmpty())
-                return failure(QStringLiteral("--port needs a device or COM1 or COM2"));
-#ifndef Q_OS_WIN
-            static const QRegularExpression comPort(QStringLiteral("^[Cc][Oo][Mm][0-9]+$"));
-            if (comPort.match(g.value).hasMatch() && CliPortNumber(g.value) == 0)
-                return failure(QStringLiteral("%1 is not a port here: COM1 and COM2 stand for "
-                                              "their devices as the windows map them; give any "
-                                              "other port by its device path, such as "
-                                              "/dev/ttyUSB0")
-                                   .arg(g.value));
-#endif
             QString why;
-            if (IsTcpAddress(g.value) && !ParseTcpAddress(g.value, &why))
-                return failure(QStringLiteral("--port %1: %2").arg(g.value, why));
-            r.port = g.value;
+            if (IsTcpAddress(g.value)) {
+                if (!ParseTcpAddress(g.value, &why))
+                    return failure(QStringLiteral("--port %1: %2").arg(g.value, why));
+                r.port = g.value;
+                continue;
+            }
+            const QString problem = portProblem(g.value);
+            if (!problem.isEmpty())
+                return failure(problem);
+            r.port = NormalPortDevice(g.value);
         } else if (name == QLatin1String("--sweeps")) {
             const auto n = sweepCount(g.value);
             if (!n)
@@ -252,7 +279,10 @@ CliParse ParseCliArguments(const QStringList &arguments)
         }
     }
     if (command->port && r.port.isEmpty())
-        return failure(QStringLiteral("%1 needs --port DEVICE (or COM1, COM2)").arg(commandName));
+        return failure(
+            CurrentPlatform() == Platform::Windows
+                ? QStringLiteral("%1 needs --port PORT (such as COM7)").arg(commandName)
+                : QStringLiteral("%1 needs --port DEVICE (or COM1, COM2)").arg(commandName));
     if (positional.size() != command->files) {
         if (command->files == 0)
             return failure(
@@ -279,9 +309,23 @@ CliParse ParseCliArguments(const QStringList &arguments)
     return parse;
 }
 
-QString CliHelpText()
+QString CliHelpText(Platform platform)
 {
-    return QStringLiteral(
+    // The ports as the user of each system knows them.
+    const QString port =
+        platform == Platform::Windows
+            ? QStringLiteral(
+                  "  --port PORT     a serial port such as COM7 (COM1 to COM256); COM1 and COM2\n"
+                  "                  as the windows map them (TARVIK_COM1, TARVIK_COM2, the\n"
+                  "                  device chosen)\n")
+            : QStringLiteral(
+                  "  --port PORT     a serial device such as /dev/ttyUSB0, or COM1 or COM2 as the\n"
+                  "                  windows map them (TARVIK_COM1, TARVIK_COM2, the device "
+                  "chosen)\n");
+    const QString server = QStringLiteral(
+        "                  or a serial device server in raw TCP mode as tcp://HOST:PORT\n"
+        "                  (tcp://192.168.1.50:4001, tcp://[fe80::1]:4001)\n");
+    const QString head = QStringLiteral(
         "Usage: tarvik-cli COMMAND [options] [files]\n"
         "Talks to a remote I/O module over a serial port without a display, the way the\n"
         "windows of tarvik do.\n"
@@ -296,11 +340,8 @@ QString CliHelpText()
         "  verify --port PORT FILE.vq7       the module's configuration against the file\n"
         "  diff A.vq7 B.vq7                  one file against another\n"
         "\n"
-        "Options:\n"
-        "  --port PORT     a serial device such as /dev/ttyUSB0, or COM1 or COM2 as the\n"
-        "                  windows map them (TARVIK_COM1, TARVIK_COM2, the device chosen),\n"
-        "                  or a serial device server in raw TCP mode as tcp://HOST:PORT\n"
-        "                  (tcp://192.168.1.50:4001, tcp://[fe80::1]:4001)\n"
+        "Options:\n");
+    const QString rest = QStringLiteral(
         "  --sweeps N      read: sweeps to make (default 1; 0: until interrupted)\n"
         "  --interval S    read: seconds from the start of one sweep to the next (default 0)\n"
         "  --csv FILE      read: record the sweeps as CSV, as the windows' Record does, into a\n"
@@ -320,6 +361,7 @@ QString CliHelpText()
         "  2  bad usage, or a restore that was not confirmed\n"
         "  3  the port did not open, or the module did not answer as it should\n"
         "  4  a file did not read or could not be written, or is for another kind of module\n");
+    return head + port + server + rest;
 }
 
 QString CliVersionText()

@@ -14,6 +14,8 @@
 // An option's value follows it as the next argument or after "=" (--port=/dev/ttyUSB0). "--" ends
 // the options: what follows is a file name even when it begins with "-".
 
+#include "app/Platform.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -42,7 +44,7 @@ struct CliRequest
 {
     CliCommand command = CliCommand::None;
     QString commandName; // as typed: "backup"
-    QString port;        // a device path, COM1 / COM2, or tcp://HOST:PORT
+    QString port;        // a device path or a Windows port (COM7), COM1 / COM2, or tcp://HOST:PORT
     QStringList files;   // the file of backup, restore and verify; the two files of diff
     int sweeps = 1;      // read: sweeps to make; 0 for until interrupted
     double interval = 0; // read: seconds from the start of one sweep to the start of the next
@@ -72,5 +74,6 @@ CliParse ParseCliArguments(const QStringList &arguments);
 // The port number COM1 or COM2 stands for (any case); 0 for a device path.
 int CliPortNumber(const QString &port);
 
-QString CliHelpText();
+// The help, naming ports as the user of the platform knows them (COM7, /dev/ttyUSB0).
+QString CliHelpText(Platform platform = CurrentPlatform());
 QString CliVersionText();

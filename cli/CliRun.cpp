@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -48,11 +49,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#ifdef Q_OS_WIN
+#include <atomic>
+
+#include <io.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -94,6 +103,43 @@ QString kindName(int kind)
 
 // ---- signals: the first SIGINT, SIGTERM or SIGHUP ends the command quietly, a second one at once
 
+#ifdef Q_OS_WIN
+// On Windows: Ctrl+C, Ctrl+Break or the console closing. The handler runs on a thread the system
+// starts for it, so it only queues the interruption to the event loop.
+std::atomic<int> consoleInterrupts{0};
+std::function<void()> onInterrupt; // the session's handler, called in the event loop
+
+BOOL WINAPI onConsoleControl(DWORD)
+{
+    // The next one is not caught: a command that does not end ends the program.
+    if (consoleInterrupts.fetch_add(1) > 0 || !QCoreApplication::instance())
+        return FALSE;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { if (onInterrupt) onInterrupt(); }, Qt::QueuedConnection);
+    return TRUE;
+}
+
+void catchSignals()
+{
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+
+bool standardInputIsTerminal()
+{
+    return ::_isatty(::_fileno(stdin)) != 0;
+}
+
+// One byte from the console, false at its end; *interrupted when Ctrl+C ended the wait (the
+// console then ends the read with nothing read and the operation aborted).
+bool readTerminalByte(char &c, bool *interrupted)
+{
+    DWORD n = 0;
+    SetLastError(ERROR_SUCCESS);
+    const BOOL ok = ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &n, nullptr);
+    *interrupted = n == 0 && GetLastError() == ERROR_OPERATION_ABORTED;
+    return ok && n == 1;
+}
+#else
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int signal)
@@ -117,6 +163,21 @@ void catchSignals()
     for (int s : {SIGINT, SIGTERM, SIGHUP})
         sigaction(s, &action, nullptr);
 }
+
+bool standardInputIsTerminal()
+{
+    return ::isatty(STDIN_FILENO) != 0;
+}
+
+// One byte from the terminal, false at its end; *interrupted when a signal ended the wait (no
+// restart).
+bool readTerminalByte(char &c, bool *interrupted)
+{
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    *interrupted = n < 0 && errno == EINTR;
+    return n == 1;
+}
+#endif
 
 // What the link tells of the port, for the last line of a failure: whether the port opened, and
 // whether it went away. Every record goes on to the communication log when it is kept.
@@ -442,7 +503,7 @@ bool Session::confirmDownload(const QString &message)
         return false;
     if (m_request.yes)
         return true;
-    if (!::isatty(STDIN_FILENO))
+    if (!standardInputIsTerminal())
         return false;
     writeErr(QStringLiteral("%1\nWrite %2 into %3 on %4? [y/N] ")
                  .arg(message, m_request.files.value(0), moduleName(), portText()));
@@ -451,13 +512,14 @@ bool Session::confirmDownload(const QString &message)
     QByteArray answer;
     for (;;) {
         char c = 0;
-        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-        if (n < 0 && errno == EINTR) {
+        bool interrupted = false;
+        const bool got = readTerminalByte(c, &interrupted);
+        if (interrupted) {
             m_interrupted = true;
             writeErr(QStringLiteral("\n"));
             return false;
         }
-        if (n <= 0 || c == '\n')
+        if (!got || c == '\n')
             break;
         answer += c;
     }
@@ -467,8 +529,10 @@ bool Session::confirmDownload(const QString &message)
 
 void Session::onSignal()
 {
+#ifndef Q_OS_WIN
     char byte = 0;
     [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+#endif
     if (m_interrupted)
         return;
     m_interrupted = true;
@@ -748,7 +812,7 @@ int Session::backup()
 int Session::restore()
 {
     const QString file = m_request.files.at(0);
-    if (!m_request.yes && !::isatty(STDIN_FILENO))
+    if (!m_request.yes && !standardInputIsTerminal())
         return fail(CliStatus::Usage,
                     QStringLiteral("restore asks before it writes, and standard input is no "
                                    "terminal: give --yes to write without asking"));
@@ -914,10 +978,15 @@ int Session::run()
     SetMsgBoxHook([this](const MsgRecord &box) { tellBox(box); });
     SetModalHook([this](QDialog &dialog) { answerWindow(dialog); });
     QSocketNotifier *notifier = nullptr;
+#ifdef Q_OS_WIN
+    onInterrupt = [this] { onSignal(); };
+    const auto forget = qScopeGuard([] { onInterrupt = nullptr; });
+#else
     if (signalPipe[0] >= 0) {
         notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
         QObject::connect(notifier, &QSocketNotifier::activated, qApp, [this] { onSignal(); });
     }
+#endif
     if (m_request.command == CliCommand::Diff) {
         // The name tables the values are shown with (the main window fills them when it loads).
         InitData();

@@ -7,6 +7,7 @@
 #include "connection/MonitorEvents.h"
 #include "connection/Readings.h"
 #include "link/ItemMap.h"
+#include "link/EventWait.h"
 #include "link/ModuleCommand.h"
 #include "link/PortNames.h"
 #include "link/TxtBus.h"
@@ -375,8 +376,10 @@ void MonitorPause()
     // Held until Start or Stop: sleep between events, waking now and then in any case.
     QTimer wake;
     wake.start(100);
+    EventWait wait;
+    wait.wakeOn(&wake, &QTimer::timeout);
     while (G.MonitorHold)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        wait.sleep();
 }
 
 void RequestStop()

@@ -3,6 +3,7 @@
 #include "app/Forms.h"
 #include "app/Modal.h"
 #include "app/MsgBox.h"
+#include "app/Platform.h"
 #include "app/frmMain.h"
 #include "files/Files.h"
 #include "files/ModuleConfig.h"
@@ -259,7 +260,7 @@ void frmCompare::cmdSaveCsv_Click()
     const QString name =
         QStringLiteral("tarvik-compare-%1.csv")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    QFileDialog dialog(this, LoadResString(TextSaveTitle), QDir::home().filePath(name),
+    QFileDialog dialog(this, LoadResString(TextSaveTitle), QDir(UserFilesFolder()).filePath(name),
                        LoadResString(TextCsvFiles));
     dialog.setObjectName(QStringLiteral("dlgSaveCompare"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -15,6 +15,13 @@ std::optional<std::string> FindAssociatedApplication(const std::string &document
     if (reinterpret_cast<INT_PTR>(status) <= 32 || result[0] == '\0')
         return std::nullopt;
     result[MAX_PATH] = '\0';
+    // The file system's own short (8.3) names, where it keeps them: the names the command
+    // interpreter will find. The shortening that follows only guesses them ("Progra~1"), which
+    // misses wherever the system numbered or hashed them differently.
+    char shortName[MAX_PATH + 1] = {};
+    const DWORD length = GetShortPathNameA(result, shortName, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        return std::string(shortName, length);
     return std::string(result);
 }
 

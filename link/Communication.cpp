@@ -4,6 +4,7 @@
 #include "app/Resources.h"
 #include "app/frmCommPort.h"
 #include "connection/frmLoading.h"
+#include "link/EventWait.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/LinkObserver.h"
@@ -173,13 +174,14 @@ QString exchangeFailed(const SerialPort *port, const QString &description)
     return {};
 }
 
-// One pass of the wait: runs the pending window events, and sleeps until the next event when no
-// reply characters are waiting. A timer is armed during every wait, so the sleep ends.
-void processEventsOnce(SerialPort &port)
+// One pass of the wait: runs the pending window events, and sleeps until the wait is woken when no
+// reply characters are waiting. A deadline is armed during every wait, so the sleep ends.
+void processEventsOnce(SerialPort &port, EventWait &wait)
 {
-    const bool somethingWaiting = port.inBufferCount() > 0 || !port.isOpen();
-    QCoreApplication::processEvents(somethingWaiting ? QEventLoop::AllEvents
-                                                     : QEventLoop::WaitForMoreEvents);
+    if (port.inBufferCount() > 0 || !port.isOpen())
+        QCoreApplication::processEvents();
+    else
+        wait.sleep();
 }
 
 } // namespace
@@ -312,6 +314,16 @@ public:
 
     bool expired() const { return m_expired; }
 
+    // What ends a reply wait: characters arriving, the port lost, this deadline and the reply
+    // timer, and a command ended on purpose (which wakes every wait).
+    void wakeOnReply(EventWait &wait, const SerialPort &port, const QTimer &replyTimer) const
+    {
+        wait.wakeOn(&port, &SerialPort::dataArrived);
+        wait.wakeOn(&port, &SerialPort::portLost);
+        wait.wakeOn(&replyTimer, &QTimer::timeout);
+        wait.wakeOn(&m_timer, &QTimer::timeout);
+    }
+
 private:
     QTimer m_timer;
     bool m_expired = false;
@@ -326,8 +338,10 @@ void AwaitLateReply()
     SerialPort &port = G.CommForm->MSComm1();
     const QTimer &timer = G.CommForm->Timer1();
     const ReplyDeadline deadline(timer);
+    EventWait wait;
+    deadline.wakeOnReply(wait, port, timer);
     while (!deadline.expired() && port.isOpen() && !ModuleCommand::Cancelled()) {
-        processEventsOnce(port);
+        processEventsOnce(port, wait);
         if (port.inBufferCount() == 0)
             continue;
         const QByteArray chunk = port.input();
@@ -448,12 +462,14 @@ QString SendReceive(const QString &command)
     }
 
     const ReplyDeadline deadline(timer);
+    EventWait wait;
+    deadline.wakeOnReply(wait, port, timer);
 
     link().waiting = true;
     QByteArray reply;
     bool timedOut = false;
     for (;;) {
-        processEventsOnce(port);
+        processEventsOnce(port, wait);
         if (ModuleCommand::Cancelled()) {
             link().waiting = false;
             timer.stop();

@@ -6,10 +6,16 @@ DevicePort::DevicePort(QObject *parent) : SerialPort(parent)
 {
     for (SerialPort *port :
          {static_cast<SerialPort *>(&m_serial), static_cast<SerialPort *>(&m_tcp)})
+    {
         connect(port, &SerialPort::portLost, this, [this, port] {
             if (port == m_active)
                 markLost();
         });
+        connect(port, &SerialPort::dataArrived, this, [this, port] {
+            if (port == m_active)
+                emit dataArrived();
+        });
+    }
 }
 
 bool DevicePort::open()

@@ -53,8 +53,10 @@ bool MemorySerialPort::output(const QByteArray &text)
         delay += m_delayMs;
         const quint64 generation = m_generation;
         QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, chunk, generation] {
-            if (m_open && generation == m_generation)
+            if (m_open && generation == m_generation) {
                 m_in += chunk;
+                emit dataArrived();
+            }
         });
     }
     return true;

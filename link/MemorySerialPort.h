@@ -31,7 +31,11 @@ public:
     // Delay before each chunk of a reply arrives (default 1 ms).
     void setReplyDelay(int ms) { m_delayMs = ms; }
     // Puts characters into the receive buffer at once.
-    void feed(const QByteArray &chunk) { m_in += chunk; }
+    void feed(const QByteArray &chunk)
+    {
+        m_in += chunk;
+        emit dataArrived();
+    }
     // Makes the next open() fail with this description.
     void failNextOpen(const QString &description) { m_openFailure = description; }
     // The peer goes away: the port closes with this description.

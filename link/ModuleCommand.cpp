@@ -1,5 +1,7 @@
 #include "link/ModuleCommand.h"
 
+#include "link/EventWait.h"
+
 #include "app/Forms.h"
 #include "app/Resources.h"
 #include "app/frmMain.h"
@@ -74,6 +76,7 @@ void ModuleCommand::Cancel(std::function<void()> then)
     G.MonitorHold = false;
     if (then)
         s.afterwards.append(std::move(then));
+    EventWait::WakeAll();
 }
 
 bool ModuleCommand::Cancelled()

@@ -1,11 +1,13 @@
 #include "link/PortFailure.h"
 
+#include "app/Platform.h"
 #include "app/Resources.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 
 #ifdef Q_OS_UNIX
@@ -292,18 +294,45 @@ PortFailure DiagnosePortFailure(const QString &device, bool lockOrPermission)
             lookAtLockFile(path, failure);
     }
 #else
-    // Windows says "access denied" for a port that another program holds.
-    bool exists = false;
-    for (const PortEntry &port : PresentPorts())
-        exists = exists || port.device.compare(device, Qt::CaseInsensitive) == 0;
-    if (!exists) {
-        failure.kind = PortFailure::Kind::Missing;
-        failure.present = PresentPorts();
-    } else if (lockOrPermission) {
-        failure.kind = PortFailure::Kind::Busy;
-    }
+    Q_UNUSED(device);
+    Q_UNUSED(lockOrPermission);
 #endif
     return failure;
+}
+
+namespace {
+
+PortFailure windowsOpenFailure(const QString &device, QSerialPort::SerialPortError error)
+{
+    PortFailure failure;
+    const QList<PortEntry> present = PresentPorts();
+    const bool listed = std::any_of(present.cbegin(), present.cend(), [&](const PortEntry &port) {
+        return SamePortDevice(port.device, device);
+    });
+    switch (error) {
+    case QSerialPort::PermissionError: // "Access is denied": another program has it open
+    case QSerialPort::OpenError:
+        failure.kind = PortFailure::Kind::Busy;
+        return failure;
+    case QSerialPort::DeviceNotFoundError:
+        break;
+    default:
+        if (listed)
+            return failure;
+        break;
+    }
+    failure.kind = PortFailure::Kind::Missing;
+    failure.present = present;
+    return failure;
+}
+
+} // namespace
+
+PortFailure DiagnoseOpenFailure(const QString &device, QSerialPort::SerialPortError error)
+{
+    if (CurrentPlatform() == Platform::Windows)
+        return windowsOpenFailure(device, error);
+    return DiagnosePortFailure(device, error == QSerialPort::PermissionError);
 }
 
 namespace {
@@ -332,9 +361,11 @@ QString portFailureAdvice(int portNumber, const PortDevice &port, const PortFail
         return {};
     case PortFailure::Kind::Missing: {
         const bool adapterAway = port.adapter && port.adapter->hasIdentity() && !port.found;
+        const bool windows = CurrentPlatform() == Platform::Windows;
         const QString what = adapterAway ? LoadResString(4601).arg(com, AdapterText(*port.adapter))
-                             : namedByDevice ? LoadResString(4865).arg(device)
-                                             : LoadResString(4600).arg(com, device);
+                             : namedByDevice
+                                 ? LoadResString(windows ? 4882 : 4865).arg(device)
+                                 : LoadResString(windows ? 4881 : 4600).arg(com, device);
         return what + environmentNote(portNumber, port) + QStringLiteral("\n\n") +
                presentPortsText(failure.present);
     }
@@ -350,6 +381,8 @@ QString portFailureAdvice(int portNumber, const PortDevice &port, const PortFail
         return LoadResString(4606).arg(com, device, failure.group, failure.user) +
                QStringLiteral("\n\n    sudo usermod -aG %1 %2").arg(failure.group, failure.user);
     case PortFailure::Kind::Busy:
+        if (CurrentPlatform() == Platform::Windows)
+            return LoadResString(4880).arg(com, device);
         if (!failure.staleLock.isEmpty())
             return LoadResString(4613)
                        .arg(com, device)

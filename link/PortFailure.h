@@ -6,6 +6,7 @@
 #include "link/PortNames.h"
 
 #include <QList>
+#include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,12 @@ QStringList PortLockFiles(const QString &device);
 // Looks at the device after a failed open. `lockOrPermission`: the port reported a permission or
 // lock failure (which is also how a device held by another program shows).
 PortFailure DiagnosePortFailure(const QString &device, bool lockOrPermission);
+
+// After a failed open, from the port's error, in the ways of the platform: Linux looks at the
+// device (above); Windows has no device to look at, no groups and no lock files, and says "access
+// denied" for a port that another program holds, so the error and the list of present ports are
+// all there is to go by.
+PortFailure DiagnoseOpenFailure(const QString &device, QSerialPort::SerialPortError error);
 
 // What to tell the user beyond the port's own text, in the language in use, naming the port and
 // its device; empty when there is nothing to add.

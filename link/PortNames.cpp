@@ -1,13 +1,16 @@
 #include "link/PortNames.h"
 
+#include "app/Platform.h"
 #include "app/Resources.h"
-#include "link/TcpAddress.h"
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QSettings>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -37,12 +40,29 @@ QString groupOf(int portNumber)
     return QStringLiteral("Ports/COM%1").arg(portNumber);
 }
 
+// What the user knows a present port by and what is opened: /dev/ttyUSB0 on Linux; COM7 on
+// Windows, whose system location \\.\COM7 the serial port makes of it again.
+QString deviceOf(const QSerialPortInfo &info)
+{
+    return CurrentPlatform() == Platform::Windows ? info.portName() : info.systemLocation();
+}
+
+// Windows lists its ports by kind of device, not by number: COM3 after COM10.
+void sortByComNumber(QList<PortEntry> &ports)
+{
+    std::stable_sort(ports.begin(), ports.end(), [](const PortEntry &a, const PortEntry &b) {
+        const int na = WindowsComNumber(a.device);
+        const int nb = WindowsComNumber(b.device);
+        return (na == 0 ? INT_MAX : na) < (nb == 0 ? INT_MAX : nb);
+    });
+}
+
 QList<PortEntry> systemPorts()
 {
     QList<PortEntry> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
         PortEntry port;
-        port.device = info.systemLocation();
+        port.device = deviceOf(info);
         port.description = info.description();
         port.maker = info.manufacturer();
         port.serialNumber = info.serialNumber();
@@ -50,31 +70,24 @@ QList<PortEntry> systemPorts()
         port.productId = info.hasProductIdentifier() ? info.productIdentifier() : 0;
         ports.append(port);
     }
+    if (CurrentPlatform() == Platform::Windows)
+        sortByComNumber(ports);
     return ports;
 }
 
-bool sameDevice(const QString &a, const QString &b)
-{
-#ifdef Q_OS_WIN
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-#else
-    return a == b;
-#endif
-}
-
-// A device path that exists now (a symlink counts when its target does).
+// A device that is there now. On Windows only the system's list of ports can tell: COM7 is no
+// file. On Linux a device path that exists (a symlink counts when its target does).
 bool deviceExists(const QString &device)
 {
-#ifdef Q_OS_WIN
-    for (const PortEntry &port : PresentPorts()) {
-        if (sameDevice(port.device, device))
-            return true;
+    if (CurrentPlatform() == Platform::Windows) {
+        for (const PortEntry &port : PresentPorts()) {
+            if (SamePortDevice(port.device, device))
+                return true;
+        }
+        return false;
     }
-    return false;
-#else
     // The serial port looks for a name that is no absolute path in /dev.
     return QFileInfo::exists(device.startsWith(QLatin1Char('/')) ? device : "/dev/" + device);
-#endif
 }
 
 // Among the present ports, the remembered adapter: by identity, the one at its old path first
@@ -86,7 +99,7 @@ std::optional<PortEntry> findAdapter(const RememberedAdapter &adapter,
     for (const PortEntry &port : ports) {
         if (!adapter.isAdapter(port))
             continue;
-        if (sameDevice(port.device, adapter.device))
+        if (SamePortDevice(port.device, adapter.device))
             return port;
         if (!first)
             first = port;
@@ -97,7 +110,7 @@ std::optional<PortEntry> findAdapter(const RememberedAdapter &adapter,
 std::optional<PortEntry> entryAt(const QString &device, const QList<PortEntry> &ports)
 {
     for (const PortEntry &port : ports) {
-        if (sameDevice(port.device, device))
+        if (SamePortDevice(port.device, device))
             return port;
     }
     return std::nullopt;
@@ -108,7 +121,7 @@ std::optional<PortEntry> entryAt(const QString &device, const QList<PortEntry> &
 bool RememberedAdapter::isAdapter(const PortEntry &port) const
 {
     if (!hasIdentity())
-        return sameDevice(port.device, device);
+        return SamePortDevice(port.device, device);
     return port.vendorId == vendorId && port.productId == productId &&
            port.serialNumber == serialNumber;
 }
@@ -174,14 +187,9 @@ PortDevice ResolvePort(int portNumber)
         return port;
     const QString overridden =
         qEnvironmentVariable(PortVariable(portNumber).toLatin1().constData());
-#ifdef Q_OS_WIN
-    // COM1 and COM2 are the system's own names there: the variable may only name a device server.
-    if (IsTcpAddress(overridden)) {
-#else
     if (!overridden.isEmpty()) {
-#endif
         port.source = PortDevice::Source::Environment;
-        port.device = overridden;
+        port.device = NormalPortDevice(overridden);
         return port;
     }
     if (const auto adapter = RememberedAdapterOf(portNumber)) {
@@ -207,11 +215,44 @@ PortDevice ResolvePort(int portNumber)
 
 QString StandardPortDevice(int portNumber)
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(portNumber);
-#else
+    if (CurrentPlatform() == Platform::Windows)
+        return QStringLiteral("COM%1").arg(portNumber);
     return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
-#endif
+}
+
+int WindowsComNumber(const QString &name)
+{
+    static const QRegularExpression com(
+        QStringLiteral("^(?:\\\\\\\\[.?]\\\\|//[.?]/)?COM([1-9][0-9]{0,2})$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = com.match(name);
+    if (!match.hasMatch())
+        return 0;
+    const int number = match.captured(1).toInt();
+    return number <= MaxWindowsComNumber ? number : 0;
+}
+
+QString NormalPortDevice(const QString &device)
+{
+    if (CurrentPlatform() != Platform::Windows)
+        return device;
+    const int number = WindowsComNumber(device);
+    return number > 0 ? QStringLiteral("COM%1").arg(number) : device;
+}
+
+bool SamePortDevice(const QString &a, const QString &b)
+{
+    if (CurrentPlatform() != Platform::Windows)
+        return a == b;
+    // The system lists a port by its bare name; only a COM port opens by it, any other needs the
+    // \\.\ before it.
+    const auto bare = [](const QString &device) {
+        const QString name = NormalPortDevice(device);
+        return name.startsWith(QLatin1String("\\\\.\\")) || name.startsWith(QLatin1String("//./"))
+                   ? name.mid(4)
+                   : name;
+    };
+    return bare(a).compare(bare(b), Qt::CaseInsensitive) == 0;
 }
 
 QString PortDeviceName(int portNumber)
@@ -260,9 +301,14 @@ QString PortLabel(int portNumber, const QString &device)
 QString PortEntryText(const PortEntry &port)
 {
     QStringList about;
-    if (!port.description.isEmpty())
-        about << port.description;
-    if (!port.maker.isEmpty() && port.maker != port.description)
+    // Windows' names of a port often end in its COM number: "USB Serial Port (COM7)".
+    QString description = port.description;
+    const QString ownName = QStringLiteral(" (%1)").arg(port.device);
+    if (description.endsWith(ownName, Qt::CaseInsensitive))
+        description.chop(ownName.size());
+    if (!description.isEmpty())
+        about << description;
+    if (!port.maker.isEmpty() && port.maker != description)
         about << port.maker;
     if (!port.serialNumber.isEmpty())
         about << LoadResString(4611).arg(port.serialNumber);

@@ -5,8 +5,8 @@
 // In this order: the environment variable TARVIK_COM1 / TARVIK_COM2 when it names a device; else
 // the adapter the user chose for the port number (remembered between runs by its USB identity and
 // its device path, and found by its identity when it comes back under another name, as a USB
-// adapter does after a replug: ttyUSB0 -> ttyUSB1); else the standard device, /dev/ttyS0 and
-// /dev/ttyS1 on Linux, COM1 and COM2 on Windows.
+// adapter does after a replug: ttyUSB0 -> ttyUSB1, COM7 -> COM9); else the standard device,
+// /dev/ttyS0 and /dev/ttyS1 on Linux, COM1 and COM2 on Windows.
 
 #include <QList>
 #include <QString>
@@ -78,14 +78,30 @@ struct PortDevice
 };
 PortDevice ResolvePort(int portNumber);
 
-// The device of a port number when nothing else is set: /dev/ttyS0 for COM1 on Linux.
+// The device of a port number when nothing else is set: /dev/ttyS0 for COM1 on Linux, COM1 on
+// Windows.
 QString StandardPortDevice(int portNumber);
+
+// Windows numbers its serial ports COM1 to COM256.
+constexpr int MaxWindowsComNumber = 256;
+// The number of a Windows port name, in any case and also in the system's own spelling
+// (com7, COM7, \\.\COM10); 0 for any other name.
+int WindowsComNumber(const QString &name);
+// A device as this program opens and shows it: on Windows a port name in capitals without the
+// \\.\ of the system's spelling (the serial port adds that itself, but only to "COM..."), on
+// Linux the device as given.
+QString NormalPortDevice(const QString &device);
+
+// Whether two names are of one device: the same path on Linux; on Windows the same port in any
+// case and spelling (com7 and COM7, \\.\CNCA0 and CNCA0).
+bool SamePortDevice(const QString &a, const QString &b);
 
 // ResolvePort(portNumber).device.
 QString PortDeviceName(int portNumber);
 
 // Whether the device of a port number is there to be opened now: a remembered USB adapter is
-// among the present ports, any other device path exists.
+// among the present ports; any other device path exists (Linux), or is among the present ports
+// (Windows, where COM7 is no file).
 bool PortDevicePresent(int portNumber);
 
 // The name messages give a port: "COM1", or the name given to it (tarvik-cli names the port by the

@@ -8,6 +8,7 @@
 QtSerialPort::QtSerialPort(QObject *parent) : SerialPort(parent)
 {
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::dataArrived);
 }
 
 void QtSerialPort::onError(QSerialPort::SerialPortError error)
@@ -60,8 +61,7 @@ bool QtSerialPort::open()
     }
     m_port.setPortName(m_device);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        const PortFailure failure =
-            DiagnosePortFailure(m_device, m_port.error() == QSerialPort::PermissionError);
+        const PortFailure failure = DiagnoseOpenFailure(m_device, m_port.error());
         m_error = failure.kind == PortFailure::Kind::NotSerial
                       ? QStringLiteral("%1: not a serial port").arg(port)
                       : QStringLiteral("%1 cannot be opened: %2").arg(port, m_port.errorString());

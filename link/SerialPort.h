@@ -54,6 +54,8 @@ public:
 
 signals:
     void portLost();
+    // Received characters have arrived (inBufferCount() has grown). Waits sleep until it comes.
+    void dataArrived();
 
 protected:
     // For implementations: record the loss once and tell whoever listens.

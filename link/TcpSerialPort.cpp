@@ -1,6 +1,7 @@
 #include "link/TcpSerialPort.h"
 
 #include "app/Resources.h"
+#include "link/EventWait.h"
 #include "link/PortFailure.h"
 #include "link/PortNames.h"
 
@@ -41,18 +42,25 @@ TcpFailure failureOf(QAbstractSocket::SocketError error)
     }
 }
 
-// Runs the event loop until `done` holds or `ms` pass; a timer armed for the deadline ends the
-// sleep of the last pass.
-template <typename Done> bool waitFor(int ms, Done done)
+// Runs the event loop until `done` holds or `ms` pass, asleep in between; woken by the socket's
+// state changes and a timer armed for the deadline.
+template <typename Done>
+bool waitFor(int ms, const QTcpSocket *socket, Done done)
 {
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
     bool expired = false;
     QObject::connect(&deadline, &QTimer::timeout, [&expired] { expired = true; });
+    EventWait wait;
+    wait.wakeOn(&deadline, &QTimer::timeout);
+    if (socket) {
+        wait.wakeOn(socket, &QAbstractSocket::stateChanged);
+        wait.wakeOn(socket, &QAbstractSocket::errorOccurred);
+    }
     deadline.start(qMax(0, ms));
     while (!done() && !expired)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        wait.sleep();
     return done();
 }
 
@@ -135,6 +143,7 @@ private:
 TcpSerialPort::TcpSerialPort(QObject *parent) : SerialPort(parent)
 {
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpSerialPort::onError);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &SerialPort::dataArrived);
 }
 
 TcpSerialPort::~TcpSerialPort() = default;
@@ -167,7 +176,7 @@ bool TcpSerialPort::connectOnce(const TcpAddress &address, int remainingMs)
     m_timedOut = false;
     m_socket.abort();
     m_socket.connectToHost(address.host, address.port);
-    const bool connected = waitFor(remainingMs,
+    const bool connected = waitFor(remainingMs, &m_socket,
                                    [this] {
                                        return m_socket.state() == QAbstractSocket::ConnectedState ||
                                               m_socket.state() == QAbstractSocket::UnconnectedState;
@@ -207,7 +216,7 @@ bool TcpSerialPort::open()
         m_probe->cancel();
         const qint64 since = m_probe->msSinceEnd();
         if (since >= 0 && since < ProbeSettleMs)
-            waitFor(int(ProbeSettleMs - since), [] { return false; });
+            waitFor(int(ProbeSettleMs - since), nullptr, [] { return false; });
     }
     QElapsedTimer clock;
     clock.start();
@@ -216,7 +225,7 @@ bool TcpSerialPort::open()
     while (!connected && retryRefusal && !m_timedOut &&
            m_socket.error() == QAbstractSocket::ConnectionRefusedError &&
            clock.elapsed() + RetryMs < timeout) {
-        waitFor(RetryMs, [] { return false; });
+        waitFor(RetryMs, nullptr, [] { return false; });
         connected = connectOnce(*address, int(timeout - clock.elapsed()));
     }
     m_connecting = false;

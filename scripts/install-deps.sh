@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, when they are missing.
+# Installs the Debian packages the project needs, when they are missing. With "windows": also
+# what the Windows cross build, its installer and its tests under Wine need.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,15 @@ packages=(
     dpkg-dev         # the Debian package: dpkg-shlibdeps works out its dependencies
     desktop-file-utils appstream  # validate the installed desktop entry and metainfo
 )
+if [ "${1:-}" = windows ]; then
+    packages+=(
+        g++-mingw-w64-x86-64-posix mingw-w64-tools  # the 64-bit Windows compiler (posix threads)
+        ccache           # the Windows build is a second full build: cached when CI keeps the cache
+        icoutils         # icotool packs the program's icon into a Windows .ico
+        nsis zip         # the installer and the portable zip
+        wine wine64 xvfb fonts-dejavu-core  # the Windows tests and the installer check under Wine
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

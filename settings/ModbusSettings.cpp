@@ -8,6 +8,7 @@
 #include "app/frmMain.h"
 #include "link/Communication.h"
 #include "link/ItemMap.h"
+#include "link/EventWait.h"
 #include "link/ModuleCommand.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
@@ -235,8 +236,10 @@ void ModbusWindow::WaitFor(int milisec)
     WaitForTimer.setInterval(milisec);
     WaitForTimer.start();
     // The timer wakes the wait; a command ended on purpose ends it at once.
+    EventWait wait;
+    wait.wakeOn(&WaitForTimer, &QTimer::timeout);
     while (!WaitElapsed && !ModuleCommand::Cancelled())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        wait.sleep();
     WaitForTimer.stop();
 }
 

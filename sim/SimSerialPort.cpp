@@ -11,8 +11,10 @@ SimSerialPort::SimSerialPort(std::shared_ptr<SimModule> module, QObject *parent)
     : SerialPort(parent), m_module(std::move(module)), m_line(new SimLine(*m_module, this))
 {
     connect(m_line, &SimLine::deliver, this, [this](const QByteArray &bytes) {
-        if (m_open)
+        if (m_open) {
             m_in += bytes;
+            emit dataArrived();
+        }
     });
     connect(m_line, &SimLine::dropped, this, &SimSerialPort::onDropped);
 }

@@ -1,6 +1,6 @@
-// tarvik-sim: one simulated module on a pseudo-terminal or over TCP, until SIGINT or SIGTERM.
+// tarvik-sim: one simulated module on a pseudo-terminal or over TCP, until SIGINT or SIGTERM (on
+// Windows: Ctrl+C, Ctrl+Break or the console closing).
 
-#include "sim/PtyServer.h"
 #include "sim/SimModule.h"
 #include "sim/SimOptions.h"
 #include "sim/TcpServer.h"
@@ -8,16 +8,39 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QSocketNotifier>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include "sim/PtyServer.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+
 #include <unistd.h>
+#endif
 
 namespace {
 
+#ifdef Q_OS_WIN
+// Runs on a thread of its own that the system starts: the quit is queued to the event loop.
+BOOL WINAPI onConsoleControl(DWORD)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
+    return TRUE;
+}
+
+// Console control events end the event loop, so that the program cleans up in the normal way.
+void quitOnSignals(QCoreApplication &)
+{
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+#else
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int)
@@ -39,6 +62,7 @@ void quitOnSignals(QCoreApplication &app)
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 }
+#endif
 
 int serveOverTcp(QCoreApplication &app, SimModule &module, const SimOptions &options)
 {
@@ -105,6 +129,13 @@ int main(int argc, char *argv[])
     if (!options.tcp.isEmpty())
         return serveOverTcp(app, module, options);
 
+#ifdef Q_OS_WIN
+    // No pseudo-terminals on Windows: the module is served over TCP only there.
+    err << "tarvik-sim: this system has no pseudo-terminals to serve the module on; serve it "
+           "with --tcp HOST:PORT"
+        << Qt::endl;
+    return 1;
+#else
     PtyServer server(module);
     QString error;
     if (!server.open(&error) || !server.setLink(options.link, &error)) {
@@ -125,4 +156,5 @@ int main(int argc, char *argv[])
     const int code = app.exec();
     server.close();
     return code;
+#endif
 }

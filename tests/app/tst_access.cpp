@@ -3,6 +3,7 @@
 // be reached without a mouse.
 
 #include "app/Forms.h"
+#include "app/Platform.h"
 #include "app/Resources.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
@@ -52,6 +53,8 @@ QList<QAction *> menuActions(const QList<QAction *> &actions)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Platform)
 
 class TestAccess : public QObject
 {
@@ -220,8 +223,17 @@ void TestAccess::f1IsHelp()
 void TestAccess::portChoicesAreNamed_data()
 {
     QTest::addColumn<bool>("japanese");
-    QTest::newRow("English") << false;
-    QTest::newRow("Japanese") << true;
+    QTest::addColumn<Platform>("platform");
+    QTest::addColumn<QString>("variable"); // TARVIK_COM2
+    QTest::addColumn<QString>("device");   // what the description names
+    QTest::newRow("English") << false << Platform::Linux << "/dev/ttyUSB7"
+                             << "/dev/ttyUSB7";
+    QTest::newRow("Japanese") << true << Platform::Linux << "/dev/ttyUSB7"
+                              << "/dev/ttyUSB7";
+    QTest::newRow("Windows, English") << false << Platform::Windows << "com7"
+                                      << "COM7";
+    QTest::newRow("Windows, Japanese") << true << Platform::Windows << "COM7"
+                                       << "COM7";
 }
 
 // The port choices are round buttons with their names in labels beside them: each is announced
@@ -229,8 +241,12 @@ void TestAccess::portChoicesAreNamed_data()
 void TestAccess::portChoicesAreNamed()
 {
     QFETCH(bool, japanese);
+    QFETCH(Platform, platform);
+    QFETCH(QString, variable);
+    QFETCH(QString, device);
     SetUiLanguage(japanese ? UiLanguage::Japanese : UiLanguage::English);
-    qputenv("TARVIK_COM2", "/dev/ttyUSB7");
+    SetCurrentPlatform(platform);
+    qputenv("TARVIK_COM2", variable.toLocal8Bit());
     frmCommPort dialog;
     qunsetenv("TARVIK_COM2");
     dialog.show();
@@ -243,7 +259,7 @@ void TestAccess::portChoicesAreNamed()
     }
     QCOMPARE(accessibleName(dialog.Option1(1)), QStringLiteral("COM1"));
     QCOMPARE(accessibleName(dialog.Option1(2)), QStringLiteral("COM2"));
-    QVERIFY2(dialog.Option1(2)->accessibleDescription().contains(QStringLiteral("/dev/ttyUSB7")),
+    QVERIFY2(dialog.Option1(2)->accessibleDescription().contains(device),
              qPrintable(dialog.Option1(2)->accessibleDescription()));
 }
 

@@ -3,6 +3,7 @@
 // the bound of its ring.
 
 #include "app/Forms.h"
+#include "app/Platform.h"
 #include "app/Resources.h"
 #include "app/frmCommLog.h"
 #include "app/frmCommPort.h"
@@ -84,14 +85,19 @@ void answerPortDialog(ModalAnswerer &answers)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Platform)
+
 class TestCommLog : public QObject
 {
     Q_OBJECT
 private slots:
     void init() { ResetProgramState(); }
 
+    void connectWithTrouble_data();
     void connectWithTrouble();
     void windowFiltersPausesClearsAndSaves();
+    void savedLogHasThePlatformsLineEnds_data();
+    void savedLogHasThePlatformsLineEnds();
     void openingWhileMonitoringHoldsNothing();
     void ringIsBounded();
     void linesBelongToTheItemSelected();
@@ -99,12 +105,25 @@ private slots:
     void ctrlLFromEveryWindow();
 };
 
+void TestCommLog::connectWithTrouble_data()
+{
+    QTest::addColumn<Platform>("platform");
+    QTest::addColumn<QString>("opened"); // the port as the log names it
+    // A Linux build opens the standard /dev/ttyS0 of its own file system.
+    if (BuiltPlatform == Platform::Linux)
+        QTest::newRow("Linux") << Platform::Linux << "COM1 (/dev/ttyS0)";
+    QTest::newRow("Windows: the standard COM1 is its own device") << Platform::Windows << "COM1";
+}
+
 // A connect on which the first group select times out (its late reply arriving while the connect
 // waits for it before the next try), and the module refuses one read: every exchange is a line,
 // in wire order, with the time-out, the retry, the discarded bytes and the refusal marked and
 // counted.
 void TestCommLog::connectWithTrouble()
 {
+    QFETCH(Platform, platform);
+    QFETCH(QString, opened);
+    SetCurrentPlatform(platform);
     auto module = InstallSimModule(QStringLiteral("VQ7_UT5"));
     module->setDeterministic(true);
     module->addFault(SimFault::delay(300).onCommand("G01").limit(1));
@@ -123,7 +142,7 @@ void TestCommLog::connectWithTrouble()
     QCOMPARE(loggedCommands(), CommandsOf(*module));
     const QStringList lines = logLines();
     QCOMPARE(lines.mid(0, 5),
-             (QStringList{" |  | COM1 (/dev/ttyS0) opened", "G01<CR> |  | time-out",
+             (QStringList{" |  | " + opened + " opened", "G01<CR> |  | time-out",
                           "G01<CR> | Denter item<CR> | retry; 12 stale bytes discarded: "
                           "Denter item<CR>",
                           "I90<CR> | D90<CR> | ", "D<CR> | DVQ7_UT5<CR> | "}));
@@ -199,7 +218,7 @@ void TestCommLog::windowFiltersPausesClearsAndSaves()
         QVERIFY(boxes.boxes().isEmpty());
     }
     QFile saved(path);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList text = QString::fromUtf8(saved.readAll()).split('\n');
     QVERIFY(text.at(0).startsWith("Tarvik communication log, saved "));
     QVERIFY2(text.at(1).startsWith(QStringLiteral("Exchanges: %1, Time-outs: 0, Refusals: 1, ")
@@ -243,7 +262,7 @@ void TestCommLog::windowFiltersPausesClearsAndSaves()
         box->close();
         QVERIFY(answers.problems().isEmpty());
     }
-    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
     QCOMPARE(QString::fromUtf8(saved.readAll()).split('\n'), text);
     saved.close();
 
@@ -280,6 +299,47 @@ void TestCommLog::windowFiltersPausesClearsAndSaves()
 // The log opens while monitoring runs, from a button no monitoring state takes away, and the loop
 // goes on polling while it is open, also while its Save dialog waits for a name for longer than a
 // reply may take.
+// A saved log is a text file for the platform's own editors: every line ends in CR LF on Windows,
+// in LF alone on Linux, the empty line after the head and the last line's end included.
+void TestCommLog::savedLogHasThePlatformsLineEnds_data()
+{
+    QTest::addColumn<Platform>("platform");
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("Linux") << Platform::Linux << QByteArray("\n");
+    QTest::newRow("Windows") << Platform::Windows << QByteArray("\r\n");
+}
+
+void TestCommLog::savedLogHasThePlatformsLineEnds()
+{
+    QFETCH(Platform, platform);
+    QFETCH(QByteArray, lineEnd);
+    SetCurrentPlatform(platform);
+    CommLog &log = CommLog::Instance();
+    log.setRecording(true);
+    for (const QByteArray command : {"I05\r", "D\r"}) {
+        LinkRecord record;
+        record.command = command;
+        record.reply = "D05\r";
+        log.linkRecord(record);
+    }
+    frmCommLog window;
+    window.Refresh();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    QString error;
+    QVERIFY2(window.SaveTo(path, &error), qPrintable(error));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    // Three lines of head, an empty line, the two exchanges.
+    const QList<QByteArray> lines = bytes.split('\n');
+    QCOMPARE(lines.size(), 7);
+    QVERIFY(lines.last().isEmpty());
+    QCOMPARE(bytes.count(lineEnd), 6);
+    QCOMPARE(bytes.count('\r'), lineEnd.count('\r') * 6); // no other CR than the line ends'
+    QVERIFY2(lines.at(4).contains("I05<CR>"), lines.at(4).constData());
+}
+
 void TestCommLog::openingWhileMonitoringHoldsNothing()
 {
     auto module = InstallSimModule(QStringLiteral("VQ7_UT5"));

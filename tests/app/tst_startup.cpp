@@ -1,6 +1,7 @@
 // Before any window: the program's own options and the check for a display, as functions and on
 // the built program started without a desktop.
 
+#include "app/Platform.h"
 #include "app/StartUp.h"
 
 #include <QHash>
@@ -45,6 +46,8 @@ private slots:
     void missingDisplay();
     void programWithoutDisplay_data();
     void programWithoutDisplay();
+    void helpNamesThePlatformsDevices_data();
+    void helpNamesThePlatformsDevices();
 };
 
 void TestStartUp::initTestCase()
@@ -151,6 +154,30 @@ void TestStartUp::programWithoutDisplay()
     // The first line is the message; the toolkit's own abort would say something else.
     QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
     QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.startsWith(err), qPrintable(stdErr));
+}
+
+// The devices behind COM1 and COM2 as the user of the platform knows them; the environment
+// variables work on both.
+void TestStartUp::helpNamesThePlatformsDevices_data()
+{
+    QTest::addColumn<QString>("help");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("foreign"); // never in this platform's help
+    QTest::newRow("Linux") << HelpText(Platform::Linux)
+                           << QStringList{"TARVIK_COM1", "default /dev/ttyS0", "/dev/ttyUSB0"}
+                           << "COM7";
+    QTest::newRow("Windows") << HelpText(Platform::Windows)
+                             << QStringList{"TARVIK_COM1", "default COM1", "COM7"} << "/dev/";
+}
+
+void TestStartUp::helpNamesThePlatformsDevices()
+{
+    QFETCH(QString, help);
+    QFETCH(QStringList, names);
+    QFETCH(QString, foreign);
+    for (const QString &name : names)
+        QVERIFY2(help.contains(name), qPrintable(name + QStringLiteral(" in:\n") + help));
+    QVERIFY2(!help.contains(foreign), qPrintable(help));
 }
 
 QTEST_GUILESS_MAIN(TestStartUp)

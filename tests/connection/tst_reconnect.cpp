@@ -30,8 +30,10 @@
 #include <QTest>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -249,6 +251,9 @@ void TestReconnect::replugAgainstTheSimulator_data()
 // one message, the strip, then Reconnect without the port dialog, and the module reads again.
 void TestReconnect::replugAgainstTheSimulator()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("the simulator program serves on a pseudo-terminal, which this system has not");
+#else
     QFETCH(bool, byIdentity);
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("com1"));
@@ -319,6 +324,7 @@ void TestReconnect::replugAgainstTheSimulator()
     }
     QCOMPARE(lost, 1);
     QCOMPARE(openedAfter, 1);
+#endif
 }
 
 QTEST_MAIN(TestReconnect)

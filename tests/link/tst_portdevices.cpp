@@ -3,6 +3,7 @@
 // dialog's Device… chooser that makes the choice. The ports present come from a fake list.
 
 #include "app/Forms.h"
+#include "app/Platform.h"
 #include "app/frmCommPort.h"
 #include "app/frmPortDevice.h"
 #include "link/PortNames.h"
@@ -62,6 +63,7 @@ void setVariable(int port, const QString &value)
 } // namespace
 
 Q_DECLARE_METATYPE(PortEntry)
+Q_DECLARE_METATYPE(Platform)
 
 class TestPortDevices : public QObject
 {
@@ -86,10 +88,14 @@ private slots:
     void standardDeviceAndCancel();
     void noPortPresent();
     void chooserTakesADeviceServer();
+    void windowsPortNames_data();
+    void windowsPortNames();
+    void windowsChooserListsComPorts();
 };
 
 void TestPortDevices::resolve_data()
 {
+    QTest::addColumn<Platform>("platform");
     QTest::addColumn<QString>("environment");
     QTest::addColumn<QList<PortEntry>>("remembered"); // none or one, assigned to COM1
     QTest::addColumn<QList<PortEntry>>("present");
@@ -105,36 +111,76 @@ void TestPortDevices::resolve_data()
     const QString usb3 = QStringLiteral("/dev/ttyUSB3");
 
     QTest::newRow("nothing chosen: the standard device")
-        << "" << QList<PortEntry>{} << QList<PortEntry>{ftdi(usb0, "A1")} << "/dev/ttyS0"
-        << standard << true;
+        << Platform::Linux << "" << QList<PortEntry>{} << QList<PortEntry>{ftdi(usb0, "A1")}
+        << "/dev/ttyS0" << standard << true;
     QTest::newRow("the environment wins over the remembered adapter")
-        << "/tmp/sim/com1" << QList<PortEntry>{ftdi(usb0, "A1")}
+        << Platform::Linux << "/tmp/sim/com1" << QList<PortEntry>{ftdi(usb0, "A1")}
         << QList<PortEntry>{ftdi(usb0, "A1")} << "/tmp/sim/com1" << environment << false;
     QTest::newRow("remembered adapter where it was")
-        << "" << QList<PortEntry>{ftdi(usb0, "A1")}
+        << Platform::Linux << "" << QList<PortEntry>{ftdi(usb0, "A1")}
         << QList<PortEntry>{ch340(usb1), ftdi(usb0, "A1")} << usb0 << remembered << true;
     QTest::newRow("renumbered after a replug, another adapter on the old name")
-        << "" << QList<PortEntry>{ftdi(usb0, "A1")}
+        << Platform::Linux << "" << QList<PortEntry>{ftdi(usb0, "A1")}
         << QList<PortEntry>{ch340(usb0), ftdi(usb1, "A1")} << usb1 << remembered << true;
     QTest::newRow("the serial number tells two alike adapters apart")
-        << "" << QList<PortEntry>{ftdi(usb0, "A2")}
+        << Platform::Linux << "" << QList<PortEntry>{ftdi(usb0, "A2")}
         << QList<PortEntry>{ftdi(usb0, "A1"), ftdi(usb1, "A2")} << usb1 << remembered << true;
     QTest::newRow("alike adapters without serial number: the one on the old name")
-        << "" << QList<PortEntry>{ch340(usb1)} << QList<PortEntry>{ch340(usb0), ch340(usb1)} << usb1
-        << remembered << true;
+        << Platform::Linux << "" << QList<PortEntry>{ch340(usb1)}
+        << QList<PortEntry>{ch340(usb0), ch340(usb1)} << usb1 << remembered << true;
     QTest::newRow("alike adapter without serial number, renumbered")
-        << "" << QList<PortEntry>{ch340(usb3)} << QList<PortEntry>{ch340(usb0)} << usb0
-        << remembered << true;
+        << Platform::Linux << "" << QList<PortEntry>{ch340(usb3)} << QList<PortEntry>{ch340(usb0)}
+        << usb0 << remembered << true;
     QTest::newRow("remembered adapter not plugged in: its old name, not present")
-        << "" << QList<PortEntry>{ftdi(usb0, "A1")} << QList<PortEntry>{ftdi(usb0, "A9")} << usb0
-        << remembered << false;
+        << Platform::Linux << "" << QList<PortEntry>{ftdi(usb0, "A1")}
+        << QList<PortEntry>{ftdi(usb0, "A9")} << usb0 << remembered << false;
     QTest::newRow("a port without identity is remembered by its path")
-        << "" << QList<PortEntry>{onBoard("/nonexistent/ttyS4")} << QList<PortEntry>{}
-        << "/nonexistent/ttyS4" << remembered << false;
+        << Platform::Linux << "" << QList<PortEntry>{onBoard("/nonexistent/ttyS4")}
+        << QList<PortEntry>{} << "/nonexistent/ttyS4" << remembered << false;
+
+    // Windows: COM ports, which the system lists, and the environment's name made the one the
+    // serial port opens.
+    const Platform windows = Platform::Windows;
+    const auto ftdiCom = [](int n, const QString &serial) {
+        PortEntry port = ftdi(QStringLiteral("COM%1").arg(n), serial);
+        port.description = QStringLiteral("USB Serial Port");
+        return port;
+    };
+    QTest::newRow("Windows: nothing chosen, COM1 is listed")
+        << windows << "" << QList<PortEntry>{}
+        << QList<PortEntry>{onBoard("COM1"), ftdiCom(7, "A1")} << "COM1" << standard << true;
+    QTest::newRow("Windows: nothing chosen, no COM1 on this computer")
+        << windows << "" << QList<PortEntry>{} << QList<PortEntry>{ftdiCom(7, "A1")} << "COM1"
+        << standard << false;
+    QTest::newRow("Windows: the environment names a port in small letters")
+        << windows << "com7" << QList<PortEntry>{} << QList<PortEntry>{ftdiCom(7, "A1")} << "COM7"
+        << environment << true;
+    QTest::newRow("Windows: the environment names a port in the system's spelling")
+        << windows << "\\\\.\\COM12" << QList<PortEntry>{} << QList<PortEntry>{ftdiCom(12, "A1")}
+        << "COM12" << environment << true;
+    QTest::newRow("Windows: the environment names a port that is not there")
+        << windows << "COM9" << QList<PortEntry>{ftdiCom(7, "A1")}
+        << QList<PortEntry>{ftdiCom(7, "A1")} << "COM9" << environment << false;
+    QTest::newRow("Windows: the adapter came back with another COM number")
+        << windows << "" << QList<PortEntry>{ftdiCom(7, "A1")}
+        << QList<PortEntry>{onBoard("COM1"), ftdiCom(9, "A1")} << "COM9" << remembered << true;
+    QTest::newRow("Windows: the adapter is not plugged in, its COM number belongs to another")
+        << windows << "" << QList<PortEntry>{ftdiCom(7, "A1")} << QList<PortEntry>{ftdiCom(7, "B2")}
+        << "COM7" << remembered << false;
+    QTest::newRow("Windows: a port without identity is there when it is listed")
+        << windows << "" << QList<PortEntry>{onBoard("COM3")} << QList<PortEntry>{onBoard("com3")}
+        << "COM3" << remembered << true;
+    QTest::newRow("Windows: a device of another name, listed without the \\\\.\\ it opens by")
+        << windows << "\\\\.\\CNCA0" << QList<PortEntry>{} << QList<PortEntry>{onBoard("CNCA0")}
+        << "\\\\.\\CNCA0" << environment << true;
+    QTest::newRow("Windows: a port without identity that is not listed is not there")
+        << windows << "" << QList<PortEntry>{onBoard("COM3")} << QList<PortEntry>{onBoard("COM4")}
+        << "COM3" << remembered << false;
 }
 
 void TestPortDevices::resolve()
 {
+    QFETCH(Platform, platform);
     QFETCH(QString, environment);
     QFETCH(QList<PortEntry>, remembered);
     QFETCH(QList<PortEntry>, present);
@@ -142,6 +188,10 @@ void TestPortDevices::resolve()
     QFETCH(int, source);
     QFETCH(bool, presentNow);
 
+    // A device path is looked for in the file system, which a Windows build has not.
+    if (platform == Platform::Linux && BuiltPlatform != Platform::Linux)
+        QSKIP("Linux device paths on another system");
+    SetCurrentPlatform(platform);
     FakePorts ports;
     ports.ports = present;
     setVariable(1, environment);
@@ -154,7 +204,8 @@ void TestPortDevices::resolve()
     QCOMPARE(PortDeviceName(1), device);
     QCOMPARE(PortDevicePresent(1), presentNow);
     // COM2 is not touched by a choice for COM1.
-    QCOMPARE(PortDeviceName(2), QStringLiteral("/dev/ttyS1"));
+    QCOMPARE(PortDeviceName(2),
+             platform == Platform::Windows ? QStringLiteral("COM2") : QStringLiteral("/dev/ttyS1"));
 }
 
 // Device… in the port dialog lists the ports, assigns the one picked to the port chosen in the
@@ -361,6 +412,81 @@ void TestPortDevices::chooserTakesADeviceServer()
     QCOMPARE(shownForCom2, QStringLiteral("tcp://192.168.1.50:4001"));
     QCOMPARE(shownForCom1, QString());
     QCOMPARE(PortDeviceName(2), QStringLiteral("/dev/ttyUSB0"));
+}
+
+// The names a user or the system gives a Windows port, as the program opens and shows it, and
+// what the same names are on Linux (device paths, left as they are).
+void TestPortDevices::windowsPortNames_data()
+{
+    QTest::addColumn<Platform>("platform");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number"); // WindowsComNumber
+    QTest::addColumn<QString>("device");
+
+    const Platform windows = Platform::Windows;
+    QTest::newRow("COM7") << windows << "COM7" << 7 << "COM7";
+    QTest::newRow("small letters") << windows << "com7" << 7 << "COM7";
+    QTest::newRow("the system's spelling") << windows << "\\\\.\\COM10" << 10 << "COM10";
+    QTest::newRow("the long-path spelling") << windows << "\\\\?\\com10" << 10 << "COM10";
+    QTest::newRow("forward slashes") << windows << "//./COM3" << 3 << "COM3";
+    QTest::newRow("the highest") << windows << "COM256" << 256 << "COM256";
+    QTest::newRow("past the highest") << windows << "COM257" << 0 << "COM257";
+    QTest::newRow("COM0") << windows << "COM0" << 0 << "COM0";
+    QTest::newRow("a leading zero") << windows << "COM07" << 0 << "COM07";
+    QTest::newRow("no number") << windows << "COM" << 0 << "COM";
+    QTest::newRow("another device name") << windows << "\\\\.\\CNCA0" << 0 << "\\\\.\\CNCA0";
+    QTest::newRow("Linux: a device path")
+        << Platform::Linux << "/dev/ttyUSB0" << 0 << "/dev/ttyUSB0";
+    QTest::newRow("Linux: a COM name is a path like any other")
+        << Platform::Linux << "com7" << 7 << "com7";
+}
+
+void TestPortDevices::windowsPortNames()
+{
+    QFETCH(Platform, platform);
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QFETCH(QString, device);
+    SetCurrentPlatform(platform);
+    QCOMPARE(WindowsComNumber(name), number);
+    QCOMPARE(NormalPortDevice(name), device);
+}
+
+// On Windows the chooser lists COM ports with what the system says of them (a name that ends in
+// the COM number says it once), assigns one, and finds the adapter again under another number.
+void TestPortDevices::windowsChooserListsComPorts()
+{
+    SetCurrentPlatform(Platform::Windows);
+    FakePorts ports;
+    PortEntry usb = ftdi(QStringLiteral("COM7"), QStringLiteral("A1"));
+    usb.description = QStringLiteral("USB Serial Port (COM7)");
+    ports.ports = {{"COM1", "Communications Port (COM1)", "(Standard port types)", "", 0, 0}, usb};
+
+    auto &chooser = Forms::get<frmPortDevice>();
+    chooser.optTarget(1)->setChecked(true);
+    chooser.cmdRefresh_Click();
+    QCOMPARE(chooser.lstPorts->topLevelItemCount(), 2);
+    QCOMPARE(chooser.lstPorts->currentItem()->text(0), QStringLiteral("COM1")); // the standard
+    QCOMPARE(chooser.cmdStandard->toolTip(),
+             QStringLiteral("Forget the device chosen for COM1 and use COM1."));
+    chooser.lstPorts->setCurrentItem(chooser.lstPorts->topLevelItem(1));
+    chooser.cmdOK->click();
+    Forms::unload<frmPortDevice>();
+
+    QCOMPARE(PortDeviceName(1), QStringLiteral("COM7"));
+    QCOMPARE(Forms::get<frmCommPort>().lblDevice(1)->text(),
+             QStringLiteral("COM7  USB Serial Port, FTDI, serial number A1"));
+    QCOMPARE(Forms::get<frmCommPort>().lblDevice(2)->text(), QStringLiteral("COM2"));
+    Forms::unload<frmCommPort>();
+
+    // Plugged into another USB socket: Windows gives it another number.
+    usb.device = QStringLiteral("COM9");
+    usb.description = QStringLiteral("USB Serial Port (COM9)");
+    ports.ports = {ports.ports.first(), usb};
+    QCOMPARE(PortDeviceName(1), QStringLiteral("COM9"));
+    QVERIFY(PortDevicePresent(1));
+    ports.ports = {ports.ports.first()};
+    QVERIFY(!PortDevicePresent(1));
 }
 
 QTEST_MAIN(TestPortDevices)

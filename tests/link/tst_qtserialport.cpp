@@ -1,5 +1,6 @@
 // The hardware port path: QSerialPort on a pseudo-terminal, reached through TARVIK_COM1.
 
+#include "app/Platform.h"
 #include "app/Resources.h"
 #include "app/frmCommPort.h"
 #include "link/PortFailure.h"
@@ -88,6 +89,9 @@ private slots:
     void lockFileTellsTheHolder();
     void adviceFromTheSeam_data();
     void adviceFromTheSeam();
+    void windowsOpenFailures_data();
+    void windowsOpenFailures();
+    void windowsPortOpensByItsComName();
     void exchangesOverAPseudoTerminal();
     void bytesFromBeforeTheOpenAreNotAReply();
     void silentPeerTimesOut();
@@ -523,6 +527,117 @@ void TestQtSerialPort::adviceFromTheSeam()
     QFETCH(QString, advice);
     SetUiLanguage(japanese ? UiLanguage::Japanese : UiLanguage::English);
     QCOMPARE(PortFailureAdvice(portNumber, port, failure), advice);
+}
+
+// Windows has no device to look at, no groups, no lock files and no /proc: the port's error and
+// the system's list of ports say what happened, and the advice is Windows' own.
+void TestQtSerialPort::windowsOpenFailures_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<QString>("variable");   // TARVIK_COM1; empty: COM1 is the standard COM1
+    QTest::addColumn<bool>("namedByDevice"); // as tarvik-cli names the port by --port COM7
+    QTest::addColumn<int>("error");          // QSerialPort::SerialPortError of the open
+    QTest::addColumn<QString>("advice");
+
+    const int denied = QSerialPort::PermissionError;
+    const int notFound = QSerialPort::DeviceNotFoundError;
+    const QString present = "\n\nSerial ports present:\n    COM3  Communications Port\n"
+                            "    COM7  USB Serial Port, FTDI, serial number A1";
+    const QString inUse =
+        "%1 is in use by another program: Windows lets one program at a time open a port. Close "
+        "the program that holds it (a terminal program, another copy of this program, the adapter "
+        "maker's tool), then connect again.";
+    QTest::newRow("access denied: another program holds it")
+        << false << "COM7" << false << denied << QString(inUse).arg("COM7 (COM1)");
+    QTest::newRow("access denied to a port the list does not show")
+        << false << "" << false << denied << QString(inUse).arg("COM1");
+    QTest::newRow("already open") << false << "COM7" << false << int(QSerialPort::OpenError)
+                                  << QString(inUse).arg("COM7 (COM1)");
+    QTest::newRow("access denied, named by --port")
+        << false << "COM7" << true << denied << QString(inUse).arg("COM7");
+    QTest::newRow("no such port")
+        << false << "COM9" << false << notFound
+        << "There is no port COM9 for COM1 on this computer now: the adapter is unplugged, or "
+           "Windows gave it another COM number (the Device Manager shows it under Ports (COM & "
+           "LPT)). Plug it in, or choose its port with the Device… button of the port dialog.\n"
+           "The environment variable TARVIK_COM1 sets this device for COM1." +
+               present;
+    QTest::newRow("no such port, the standard COM1")
+        << false << "" << false << notFound
+        << "There is no port COM1 on this computer now: the adapter is unplugged, or Windows gave "
+           "it another COM number (the Device Manager shows it under Ports (COM & LPT))." +
+               present;
+    QTest::newRow("another error on a port that is not listed")
+        << false << "" << true << int(QSerialPort::UnknownError)
+        << "There is no port COM1 on this computer now: the adapter is unplugged, or Windows gave "
+           "it another COM number (the Device Manager shows it under Ports (COM & LPT))." +
+               present;
+    QTest::newRow("another error on a listed port: nothing to add")
+        << false << "COM7" << false << int(QSerialPort::UnknownError) << "";
+    QTest::newRow("access denied, in Japanese")
+        << true << "COM7" << false << denied
+        << "COM7 (COM1) は別のプログラムが使用中です。"
+           "Windows では一つのポートを同時に開けるプログラムは一つだけです。"
+           "そのプログラム (端末プログラム、このプログラムの別の起動、アダプターのメーカーのツール"
+           "など) を終了してから、もう一度接続してください。";
+    QTest::newRow("no such port, in Japanese")
+        << true << "" << true << notFound
+        << "ポート COM1 が現在このコンピューターにありません。アダプターが接続されていないか、"
+           "Windows が別の COM 番号を割り当てています (デバイス マネージャーの「ポート (COM と "
+           "LPT)」に表示されます)。\n\n接続されているシリアルポート:\n    COM3  Communications "
+           "Port\n    COM7  USB Serial Port, FTDI, シリアル番号 A1";
+}
+
+void TestQtSerialPort::windowsOpenFailures()
+{
+    QFETCH(bool, japanese);
+    QFETCH(QString, variable);
+    QFETCH(bool, namedByDevice);
+    QFETCH(int, error);
+    QFETCH(QString, advice);
+
+    SetCurrentPlatform(Platform::Windows);
+    SetUiLanguage(japanese ? UiLanguage::Japanese : UiLanguage::English);
+    SetPortLister([] {
+        return QList<PortEntry>{{"COM3", "Communications Port (COM3)", "", "", 0, 0},
+                                {"COM7", "USB Serial Port (COM7)", "FTDI", "A1", 0x0403, 0x6001}};
+    });
+    if (!variable.isEmpty())
+        qputenv("TARVIK_COM1", variable.toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("TARVIK_COM1"); });
+    if (namedByDevice)
+        NamePort(1, PortDeviceName(1));
+
+    const PortDevice port = ResolvePort(1);
+    const PortFailure failure =
+        DiagnoseOpenFailure(port.device, QSerialPort::SerialPortError(error));
+    const QString told = PortFailureAdvice(1, port, failure);
+    QCOMPARE(told, advice);
+    for (const char *linuxOnly : {"dialout", "sudo", "/var/lock", "process", "/dev/"})
+        QVERIFY2(!told.contains(QLatin1String(linuxOnly)), linuxOnly);
+}
+
+// The Windows ways reach the open itself: the standard COM1 is opened by its COM name, and a port
+// that is not there is told with the ports that are.
+void TestQtSerialPort::windowsPortOpensByItsComName()
+{
+    SetCurrentPlatform(Platform::Windows);
+    SetPortLister([] {
+        return QList<PortEntry>{{"COM7", "USB Serial Port", "FTDI", "A1", 0x0403, 0x6001}};
+    });
+    QtSerialPort port;
+    port.setSettings(QStringLiteral("9600,n,8,1"));
+    port.setCommPort(1);
+    QVERIFY(!port.open());
+    QCOMPARE(port.deviceName(), QStringLiteral("COM1"));
+    const QString text = port.errorString();
+    QVERIFY2(text.startsWith(QStringLiteral("COM1 cannot be opened: ")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral(
+                 "\n\nThere is no port COM1 on this computer now: the adapter is unplugged, or "
+                 "Windows gave it another COM number (the Device Manager shows it under Ports (COM "
+                 "& LPT)).\n\nSerial ports present:\n    COM7  USB Serial Port, FTDI, serial "
+                 "number A1")),
+             qPrintable(text));
 }
 
 void TestQtSerialPort::exchangesOverAPseudoTerminal()

@@ -7,6 +7,7 @@
 #include "app/Resources.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "link/Communication.h"
 #include "link/ModuleCommand.h"
 #include "model/Globals.h"
 #include "settings/ModbusSettings.h"
@@ -580,7 +581,9 @@ void TestModbusSettings::restart_data()
 
 // The restart: group 99, the reset request sent without waiting for an answer, a pause of 2 s
 // with every control disabled and other commands held back, then group 1 again; the module
-// answers afterwards and the window stays open.
+// answers afterwards and the window stays open. The pause is timed where the module sees it, from
+// the reset request to the next command: the exchanges around it take what the machine makes them
+// take (several times as long under an emulator), which says nothing about the pause.
 void TestModbusSettings::restart()
 {
     QFETCH(QString, model);
@@ -589,21 +592,23 @@ void TestModbusSettings::restart()
 
     QList<bool> during, after;
     bool runningDuring = false, stillOpen = false;
-    qint64 elapsed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> arrivals; // when each command reached the module
+    QObject::connect(module.get(), &SimModule::exchanged, module.get(),
+                     [&](const SimExchange &) { arrivals << clock.elapsed(); });
     ModalAnswerer answers;
     MsgRecorder boxes;
     openModbus(answers, [&](ModbusWindow &w) {
         module->clearTranscript();
+        arrivals.clear();
         QTimer::singleShot(1000, &w, [&] {
             during = controlStates(w);
             runningDuring = ModuleCommand::Running();
             w.cmdUpload_Click(); // held back: nothing goes out during the pause
         });
         AnswerConfirmation(answers);
-        QElapsedTimer clock;
-        clock.start();
         w.cmdVQ7Res->click();
-        elapsed = clock.elapsed();
         after = controlStates(w);
         stillOpen = w.isVisible();
         w.cmdExit->click();
@@ -614,7 +619,10 @@ void TestModbusSettings::restart()
     QCOMPARE(answers.shown().last(), QStringLiteral("frmDialog")); // asked first
     QCOMPARE(Wire(*module), QStringLiteral("G99 I90 DRESET G01"));
     QVERIFY(!module->transcript().at(2).answered);
-    QVERIFY2(elapsed >= 2000 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+    // The whole pause, and no wait for a reply to the request before it (a reply time-out more).
+    QCOMPARE(arrivals.size(), 4);
+    const qint64 pause = arrivals.at(3) - arrivals.at(2);
+    QVERIFY2(pause >= 2000 && pause < 2000 + ReplyTimeoutMs, qPrintable(QString::number(pause)));
     QCOMPARE(during, QList<bool>(during.size(), false));
     QVERIFY(during.size() >= 9);
     QVERIFY(runningDuring);

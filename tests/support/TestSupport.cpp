@@ -2,6 +2,7 @@
 
 #include "app/Forms.h"
 #include "app/Modal.h"
+#include "app/Platform.h"
 #include "app/Resources.h"
 #include "link/CommLog.h"
 #include "link/Communication.h"
@@ -149,5 +150,6 @@ void ResetProgramState()
     LinkStatus::Instance().Reset();
     CommLog::Instance().reset();
     SetUiLanguage(UiLanguage::English);
+    SetCurrentPlatform(BuiltPlatform);
     InitData();
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <type_traits>
 #include <typeinfo>
 
 class QDialog;
@@ -50,7 +51,14 @@ public:
     void expect(std::function<void(W &)> answer)
     {
         queue(typeid(W).name(), [answer](QDialog &d) { answer(static_cast<W &>(d)); },
-              [](QDialog &d) { return dynamic_cast<W *>(&d) != nullptr; });
+              []([[maybe_unused]] QDialog &d) {
+                  // Every dialog is a QDialog (and the cast of a reference's address to its own
+                  // type is a null check GCC warns about).
+                  if constexpr (std::is_base_of_v<W, QDialog>)
+                      return true;
+                  else
+                      return dynamic_cast<W *>(&d) != nullptr;
+              });
     }
 
     // Windows shown so far, by class name.

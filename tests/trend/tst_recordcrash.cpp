@@ -1,5 +1,5 @@
 // A recording killed at random moments: a child program records the monitored values of a
-// simulated module and is killed with SIGKILL; every file it leaves must be valid CSV of whole
+// simulated module and is killed outright (SIGKILL); every file it leaves must be valid CSV of whole
 // rows, holding every row the writer had confirmed and no row that was never handed over.
 
 #include "tests/trend/Rfc4180.h"
@@ -10,8 +10,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
 
 namespace {
 
@@ -70,7 +68,7 @@ void TestRecordCrash::killedAtRandomMomentsLeavesWholeRows()
         QTRY_VERIFY_WITH_TIMEOUT(
             lastNumber(output += child.readAllStandardOutput(), "written") >= 1, 30000);
         QTest::qWait(int(random.bounded(1500u)));
-        ::kill(pid_t(child.processId()), SIGKILL);
+        child.kill(); // SIGKILL; TerminateProcess on Windows
         QVERIFY(child.waitForFinished(10000));
         output += child.readAllStandardOutput();
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);

@@ -23,8 +23,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_LINUX
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 using Setup = std::function<void(SimModule &)>;
 Q_DECLARE_METATYPE(Setup)
@@ -79,13 +81,19 @@ class SmallDisk
 public:
     explicit SmallDisk(const QString &where, int bytes) : m_where(where)
     {
+#ifdef Q_OS_LINUX
         m_mounted = ::mount("tmpfs", where.toLocal8Bit().constData(), "tmpfs", 0,
                             QStringLiteral("size=%1").arg(bytes).toLatin1().constData()) == 0;
+#else
+        Q_UNUSED(bytes); // no small file system to be had without privileges elsewhere
+#endif
     }
     ~SmallDisk()
     {
+#ifdef Q_OS_LINUX
         if (m_mounted)
             ::umount2(m_where.toLocal8Bit().constData(), MNT_DETACH);
+#endif
     }
     bool mounted() const { return m_mounted; }
 
@@ -445,7 +453,7 @@ void TestRecording::writeFailureStopsRecordingNotMonitoring()
     if (fullDisk) {
         disk = std::make_unique<SmallDisk>(mountPoint.path(), 4096);
         if (!disk->mounted())
-            QSKIP("mounting a tmpfs needs root");
+            QSKIP("a small disk needs a tmpfs mounted as root (Linux)");
     } else {
         SetRowFileFactory([taken](const QString &, QString &) {
             return std::make_unique<FailingFile>(2, taken);
