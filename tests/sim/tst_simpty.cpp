@@ -287,8 +287,12 @@ void TestSimPty::overTcp()
     // The program's own link, named by the address.
     {
         RealLink link(sim.device);
+        {
+            // The server listens again a moment after the last client went: refusals until then.
+            MsgRecorder refusals;
+            QTRY_VERIFY_WITH_TIMEOUT(link.open(), 5000);
+        }
         MsgRecorder boxes;
-        QTRY_VERIFY_WITH_TIMEOUT(link.open(), 5000);
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 5; ++i)
