@@ -3,10 +3,12 @@
 #include "app/Forms.h"
 #include "app/Modal.h"
 #include "app/Resources.h"
+#include "link/TcpAddress.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -75,6 +77,23 @@ frmPortDevice::frmPortDevice()
     }
     targetRow->addStretch(1);
 
+    lblAddress = new QLabel(LoadResString(4975), this);
+    lblAddress->setObjectName(QStringLiteral("lblAddress"));
+    txtAddress = new QLineEdit(this);
+    txtAddress->setObjectName(QStringLiteral("txtAddress"));
+    txtAddress->setPlaceholderText(LoadResString(4976));
+    txtAddress->setAccessibleName(LoadResString(4975));
+    txtAddress->setClearButtonEnabled(true);
+    lblAddress->setBuddy(txtAddress);
+    connect(txtAddress, &QLineEdit::textEdited, this, &frmPortDevice::addressEdited);
+    lblAddressError = new QLabel(this);
+    lblAddressError->setObjectName(QStringLiteral("lblAddressError"));
+    lblAddressError->setWordWrap(true);
+    QPalette warning = lblAddressError->palette();
+    warning.setColor(QPalette::WindowText, QColor(176, 0, 0));
+    lblAddressError->setPalette(warning);
+    lblAddressError->hide();
+
     lblEnvironment = new QLabel(this);
     lblEnvironment->setObjectName(QStringLiteral("lblEnvironment"));
     lblEnvironment->setWordWrap(true);
@@ -107,6 +126,9 @@ frmPortDevice::frmPortDevice()
     layout->addWidget(lblPorts);
     layout->addWidget(lstPorts, 1);
     layout->addWidget(lblEmpty);
+    layout->addWidget(lblAddress);
+    layout->addWidget(txtAddress);
+    layout->addWidget(lblAddressError);
     layout->addLayout(targetRow);
     layout->addWidget(lblEnvironment);
     layout->addLayout(buttons);
@@ -164,6 +186,11 @@ void frmPortDevice::showTarget()
         if (current)
             lstPorts->setCurrentItem(lstPorts->topLevelItem(i));
     }
+    // A remembered device server is shown as its address, ready to be changed.
+    const bool server =
+        device.source == PortDevice::Source::Remembered && IsTcpAddress(device.device);
+    txtAddress->setText(server ? device.device : QString());
+    lblAddressError->hide();
     const bool fromEnvironment = device.source == PortDevice::Source::Environment;
     lblEnvironment->setVisible(fromEnvironment);
     if (fromEnvironment)
@@ -177,11 +204,51 @@ void frmPortDevice::showTarget()
 
 void frmPortDevice::selectionChanged()
 {
-    cmdOK->setEnabled(!lstPorts->selectedItems().isEmpty());
+    // A port picked from the list is the choice: the address is cleared.
+    if (!lstPorts->selectedItems().isEmpty()) {
+        txtAddress->clear();
+        lblAddressError->hide();
+    }
+    cmdOK->setEnabled(!lstPorts->selectedItems().isEmpty() ||
+                      !txtAddress->text().trimmed().isEmpty());
+}
+
+void frmPortDevice::addressEdited()
+{
+    // A typed address is the choice: no listed port looks chosen with it.
+    if (!txtAddress->text().trimmed().isEmpty()) {
+        lstPorts->clearSelection();
+        lstPorts->setCurrentItem(nullptr);
+    }
+    lblAddressError->hide();
+    selectionChanged();
+}
+
+// Assigns the typed address; false (the reason shown under it) when it is no usable address.
+bool frmPortDevice::chooseAddress()
+{
+    QString why;
+    const auto address = ParseTcpAddress(txtAddress->text().trimmed(), &why);
+    if (!address) {
+        lblAddressError->setText(LoadResString(4977).arg(why));
+        lblAddressError->show();
+        txtAddress->setFocus();
+        return false;
+    }
+    PortEntry server;
+    server.device = address->text();
+    RememberAdapter(target(), server);
+    m_assigned = target();
+    return true;
 }
 
 void frmPortDevice::cmdOK_Click()
 {
+    if (!txtAddress->text().trimmed().isEmpty()) {
+        if (chooseAddress())
+            accept();
+        return;
+    }
     const QList<QTreeWidgetItem *> selected = lstPorts->selectedItems();
     if (selected.isEmpty())
         return;

@@ -8,13 +8,14 @@
 #include <array>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
 
 // The device chooser of the port dialog: lists the serial ports present (device, description,
-// maker, serial number, USB identity) and assigns one to COM1 or COM2. The choice is remembered
-// between runs; "Standard device" forgets it.
+// maker, serial number, USB identity) and assigns one to COM1 or COM2, or a serial device server
+// typed as tcp://HOST:PORT. The choice is remembered between runs; "Standard device" forgets it.
 class frmPortDevice : public QDialog
 {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
     QLabel *lblEmpty;
     QLabel *lblTarget;
     QRadioButton *optTarget(int index) const { return m_target.at(std::size_t(index)); }
+    QLabel *lblAddress;
+    QLineEdit *txtAddress;    // a device server's address instead of a listed port
+    QLabel *lblAddressError;  // why the typed address cannot be used
     QLabel *lblEnvironment;
     QPushButton *cmdRefresh;
     QPushButton *cmdStandard;
@@ -46,6 +50,8 @@ private:
     void selectionChanged();
     void cmdOK_Click();
     void cmdStandard_Click();
+    void addressEdited();
+    bool chooseAddress();
 
     std::array<QRadioButton *, 3> m_target{};
     QList<PortEntry> m_ports;

@@ -4,7 +4,7 @@
 // pseudo-terminal, the plainest possible client for the same commands, processor time and
 // resident memory.
 
-#include "link/QtSerialPort.h"
+#include "link/DevicePort.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -42,7 +42,7 @@ public:
     static inline QList<QByteArray> commands;
 
 private:
-    QtSerialPort m_port;
+    DevicePort m_port;
 };
 
 // The program's processor time so far, user and system.

@@ -3,6 +3,7 @@
 #include "app/Platform.h"
 #include "app/frmAbout.h"
 #include "link/PortNames.h"
+#include "link/TcpAddress.h"
 
 #include <QRegularExpression>
 
@@ -237,6 +238,13 @@ CliParse ParseCliArguments(const QStringList &arguments)
             return failure(QStringLiteral("%1 is an option of %2, not of %3")
                                .arg(name, commandsOf(*g.option), commandName));
         if (name == QLatin1String("--port")) {
+            QString why;
+            if (IsTcpAddress(g.value)) {
+                if (!ParseTcpAddress(g.value, &why))
+                    return failure(QStringLiteral("--port %1: %2").arg(g.value, why));
+                r.port = g.value;
+                continue;
+            }
             const QString problem = portProblem(g.value);
             if (!problem.isEmpty())
                 return failure(problem);
@@ -314,6 +322,9 @@ QString CliHelpText(Platform platform)
                   "  --port PORT     a serial device such as /dev/ttyUSB0, or COM1 or COM2 as the\n"
                   "                  windows map them (TARVIK_COM1, TARVIK_COM2, the device "
                   "chosen)\n");
+    const QString server = QStringLiteral(
+        "                  or a serial device server in raw TCP mode as tcp://HOST:PORT\n"
+        "                  (tcp://192.168.1.50:4001, tcp://[fe80::1]:4001)\n");
     const QString head = QStringLiteral(
         "Usage: tarvik-cli COMMAND [options] [files]\n"
         "Talks to a remote I/O module over a serial port without a display, the way the\n"
@@ -350,7 +361,7 @@ QString CliHelpText(Platform platform)
         "  2  bad usage, or a restore that was not confirmed\n"
         "  3  the port did not open, or the module did not answer as it should\n"
         "  4  a file did not read or could not be written, or is for another kind of module\n");
-    return head + port + rest;
+    return head + port + server + rest;
 }
 
 QString CliVersionText()

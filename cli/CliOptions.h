@@ -44,7 +44,7 @@ struct CliRequest
 {
     CliCommand command = CliCommand::None;
     QString commandName; // as typed: "backup"
-    QString port;        // a device path or a Windows port (COM7), or COM1 / COM2
+    QString port;        // a device path or a Windows port (COM7), COM1 / COM2, or tcp://HOST:PORT
     QStringList files;   // the file of backup, restore and verify; the two files of diff
     int sweeps = 1;      // read: sweeps to make; 0 for until interrupted
     double interval = 0; // read: seconds from the start of one sweep to the start of the next

@@ -12,7 +12,7 @@
 #include "link/LinkStatus.h"
 #include "link/ModuleCommand.h"
 #include "link/PortNames.h"
-#include "link/QtSerialPort.h"
+#include "link/DevicePort.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
 
@@ -187,7 +187,7 @@ void processEventsOnce(SerialPort &port, EventWait &wait)
 } // namespace
 
 CommHost::CommHost()
-    : m_port(factorySlot() ? factorySlot()() : std::make_unique<QtSerialPort>())
+    : m_port(factorySlot() ? factorySlot()() : std::make_unique<DevicePort>())
 {
     link().lossReported = false;
     LinkStatus::Instance().Reset();

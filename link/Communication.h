@@ -35,7 +35,8 @@ private:
     QTimer m_timer;
 };
 
-// Test seam: makes the serial port of every CommHost created afterwards. Empty: the hardware port.
+// Test seam: makes the serial port of every CommHost created afterwards. Empty: the hardware port
+// (a serial device, or a device server when the port's device is a tcp:// address).
 using SerialPortFactory = std::function<std::unique_ptr<SerialPort>()>;
 void SetSerialPortFactory(SerialPortFactory factory);
 

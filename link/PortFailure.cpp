@@ -397,3 +397,70 @@ QString portFailureAdvice(int portNumber, const PortDevice &port, const PortFail
 }
 
 } // namespace
+
+// ---- Serial device servers over TCP
+
+namespace {
+
+// What went wrong, in a few words of the language in use; the system's own text for the rest.
+QString tcpReason(TcpFailure failure, const QString &systemText)
+{
+    switch (failure) {
+    case TcpFailure::Refused:
+        return LoadResString(4960);
+    case TcpFailure::Unreachable:
+        return SystemReasonText(systemText);
+    case TcpFailure::TimedOut:
+        return LoadResString(4961);
+    case TcpFailure::NameNotFound:
+        return LoadResString(4962);
+    case TcpFailure::Closed:
+        return LoadResString(4963);
+    case TcpFailure::Other:
+        break;
+    }
+    return SystemReasonText(systemText);
+}
+
+} // namespace
+
+QString TcpOpenFailureText(int portNumber, const QString &address, TcpFailure failure,
+                           const QString &systemText, int timeoutMs)
+{
+    const QString port = PortLabel(portNumber, address);
+    QString text = LoadResString(4964).arg(port, tcpReason(failure, systemText));
+    QString advice;
+    switch (failure) {
+    case TcpFailure::Refused:
+        advice = LoadResString(4965).arg(address);
+        break;
+    case TcpFailure::Unreachable:
+        advice = LoadResString(4966).arg(address);
+        break;
+    case TcpFailure::TimedOut:
+        advice = LoadResString(4967).arg(address).arg((timeoutMs + 500) / 1000);
+        break;
+    case TcpFailure::NameNotFound:
+        advice = LoadResString(4968).arg(address);
+        break;
+    case TcpFailure::Closed:
+        advice = LoadResString(4969).arg(address);
+        break;
+    case TcpFailure::Other:
+        break;
+    }
+    if (!advice.isEmpty())
+        text += QStringLiteral("\n\n") + advice;
+    return text;
+}
+
+QString TcpAddressFailureText(int portNumber, const QString &device, const QString &why)
+{
+    return LoadResString(4970).arg(PortLabel(portNumber, device), why);
+}
+
+QString TcpLostText(int portNumber, const QString &address, TcpFailure failure,
+                    const QString &systemText)
+{
+    return LoadResString(4864).arg(PortLabel(portNumber, address), tcpReason(failure, systemText));
+}

@@ -62,3 +62,25 @@ QString PortFailureAdvice(int portNumber, const PortDevice &port, const PortFail
 // Japanese the common reasons are told in Japanese with the system's own text after them in
 // brackets; other texts, and every text in English, stay as the system gave them.
 QString SystemReasonText(const QString &systemText);
+
+// ---- Serial device servers over TCP ("tcp://HOST:PORT" as a port's device)
+
+enum class TcpFailure
+{
+    Refused,      // nothing listens at the address, or the server is busy with another client
+    Unreachable,  // no route to the host or its network
+    TimedOut,     // no answer within the connect time-out
+    NameNotFound, // the host name is not known
+    Closed,       // the device server closed the connection
+    Other,
+};
+
+// The text of a failed connect to a device server: the port, the address and why, then what to
+// look at, in the language in use.
+QString TcpOpenFailureText(int portNumber, const QString &address, TcpFailure failure,
+                           const QString &systemText, int timeoutMs);
+// A port whose device begins with tcp:// but is no well-formed address (`why` says what is wrong).
+QString TcpAddressFailureText(int portNumber, const QString &device, const QString &why);
+// The connection to the device server went away while open.
+QString TcpLostText(int portNumber, const QString &address, TcpFailure failure,
+                    const QString &systemText);

@@ -2,7 +2,8 @@
 
 // The serial port as the link layer uses it: fixed line settings, a port number, open and close,
 // write a text, count and read the characters waiting. Implementations: QtSerialPort (hardware),
-// MemorySerialPort (tests) and the module simulator's port.
+// TcpSerialPort (a serial device server over the network), DevicePort (whichever of the two the
+// port's device is), MemorySerialPort (tests) and the module simulator's port.
 
 #include <QByteArray>
 #include <QObject>

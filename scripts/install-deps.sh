@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev  # qt6-base-dev brings Qt Network (device servers over TCP)
     qt6-charts-dev libqt6opengl6-dev  # the trend window (Qt Charts and the OpenGL module it needs)
     fonts-noto-cjk   # Japanese captions
     xdg-utils        # the document launcher looks up associations with xdg-mime

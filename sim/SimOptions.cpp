@@ -1,5 +1,6 @@
 #include "sim/SimOptions.h"
 
+#include "link/TcpAddress.h"
 #include "model/Catalogue.h"
 #include "sim/SimModule.h"
 
@@ -27,7 +28,11 @@ Which exchanges: cmd=TEXT (exact command, e.g. cmd=G01), item=N (data commands o
   reads, writes, after=N (from exchange N+1 on), times=K (at most K times).
 Examples: silence:item=5  silence:after=20  chunks:n=4,gap=10  refuse:item=16,reply=invalid
 
-The first line of output is the device path. SIGINT or SIGTERM ends the program.
+The first line of output is the device path, or with --tcp the address as a client names it
+(tcp://HOST:PORT, the port really listened on when 0 was given). With --tcp one client is served
+at a time, as by a serial device server in raw TCP mode: once it has sent something others are
+refused until it has gone (one that has sent nothing gives way to the next); a drop fault closes
+its connection and the server listens again after 500 ms. SIGINT or SIGTERM ends the program.
 )";
 
 std::optional<int> wholeNumber(const QString &text, int low, int high)
@@ -44,8 +49,8 @@ std::optional<int> wholeNumber(const QString &text, int low, int high)
 SimOptionsResult ParseSimOptions(const QStringList &arguments, SimOptions &options, QString *text)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Serves one simulated I/O module on a pseudo-terminal."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Serves one simulated I/O module on a pseudo-terminal, or over TCP (--tcp)."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
     const QCommandLineOption model(QStringLiteral("model"),
@@ -55,6 +60,11 @@ SimOptionsResult ParseSimOptions(const QStringList &arguments, SimOptions &optio
     const QCommandLineOption link(QStringLiteral("link"),
                                   QStringLiteral("Keeps a symlink to the device at PATH."),
                                   QStringLiteral("PATH"));
+    const QCommandLineOption tcp(
+        QStringLiteral("tcp"),
+        QStringLiteral("Serves over TCP at HOST:PORT (an IP address or localhost; port 0: any "
+                       "free port) instead of on a pseudo-terminal, as a serial device server."),
+        QStringLiteral("HOST:PORT"));
     const QCommandLineOption optionCode(
         QStringLiteral("option-code"),
         QStringLiteral("UT8 option code: 16 settings, 32 node address, 48 both (default 48)."),
@@ -84,7 +94,7 @@ SimOptionsResult ParseSimOptions(const QStringList &arguments, SimOptions &optio
     const QCommandLineOption open(QStringLiteral("open"),
                                   QStringLiteral("Reports channel CH open (broken sensor)."),
                                   QStringLiteral("CH"));
-    parser.addOptions({help, model, link, optionCode, firmware, modelText, pace, fault,
+    parser.addOptions({help, model, link, tcp, optionCode, firmware, modelText, pace, fault,
                        transcript, delay, restart, open});
 
     const auto fail = [&](const QString &message) {
@@ -110,6 +120,18 @@ SimOptionsResult ParseSimOptions(const QStringList &arguments, SimOptions &optio
                             .arg(options.model, catalogueNames()));
     }
     options.link = parser.value(link);
+    if (parser.isSet(tcp)) {
+        if (parser.isSet(link))
+            return fail(QStringLiteral("--tcp and --link exclude each other"));
+        QString address = parser.value(tcp);
+        if (!IsTcpAddress(address))
+            address.prepend(QStringLiteral("tcp://"));
+        QString why;
+        const auto parsed = ParseTcpAddress(address, &why, true);
+        if (!parsed)
+            return fail(QStringLiteral("bad --tcp address \"%1\": %2").arg(parser.value(tcp), why));
+        options.tcp = parsed->text();
+    }
     if (parser.isSet(optionCode)) {
         options.optionCode = wholeNumber(parser.value(optionCode), 0, 9999);
         if (!options.optionCode)

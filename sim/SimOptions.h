@@ -17,6 +17,7 @@ struct SimOptions
 {
     QString model = QStringLiteral("VQ7_UT5");
     QString link;                    // symlink to the device
+    QString tcp;                     // "tcp://host:port" to serve on instead of a pseudo-terminal
     std::optional<int> optionCode;   // UT8 option code (item 2, channel 00)
     std::optional<QString> firmware; // item 92
     std::optional<QString> modelText; // item 90 as reported, when it should differ from the model

@@ -1,8 +1,9 @@
-// tarvik-sim: one simulated module on a pseudo-terminal, until SIGINT or SIGTERM (on Windows:
-// Ctrl+C, Ctrl+Break or the console closing).
+// tarvik-sim: one simulated module on a pseudo-terminal or over TCP, until SIGINT or SIGTERM (on
+// Windows: Ctrl+C, Ctrl+Break or the console closing).
 
 #include "sim/SimModule.h"
 #include "sim/SimOptions.h"
+#include "sim/TcpServer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -34,9 +35,8 @@ BOOL WINAPI onConsoleControl(DWORD)
     return TRUE;
 }
 
-// Console control events end the event loop, so that the program cleans up in the normal way. Not
-// called yet: the Windows build has no line to serve on.
-[[maybe_unused]] void quitOnSignals(QCoreApplication &)
+// Console control events end the event loop, so that the program cleans up in the normal way.
+void quitOnSignals(QCoreApplication &)
 {
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }
@@ -63,6 +63,27 @@ void quitOnSignals(QCoreApplication &app)
     QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 }
 #endif
+
+int serveOverTcp(QCoreApplication &app, SimModule &module, const SimOptions &options)
+{
+    QTextStream err(stderr);
+    SimTcpServer server(module);
+    QString error;
+    if (!server.listen(*ParseTcpAddress(options.tcp, nullptr, true), &error)) {
+        err << "tarvik-sim: " << error << Qt::endl;
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(server.address()));
+    std::fflush(stdout);
+    err << "tarvik-sim: " << options.model << " on " << server.address() << Qt::endl;
+    QObject::connect(&server, &SimTcpServer::clientChanged, &app, [&err](bool present) {
+        err << "tarvik-sim: " << (present ? "client connected" : "client gone") << Qt::endl;
+    });
+    quitOnSignals(app);
+    const int code = app.exec();
+    server.close();
+    return code;
+}
 
 } // namespace
 
@@ -105,9 +126,14 @@ int main(int argc, char *argv[])
             transcript.flush();
         });
     }
+    if (!options.tcp.isEmpty())
+        return serveOverTcp(app, module, options);
+
 #ifdef Q_OS_WIN
-    // No pseudo-terminals on Windows: nothing to serve the module on.
-    err << "tarvik-sim: this system has no pseudo-terminals to serve the module on" << Qt::endl;
+    // No pseudo-terminals on Windows: the module is served over TCP only there.
+    err << "tarvik-sim: this system has no pseudo-terminals to serve the module on; serve it "
+           "with --tcp HOST:PORT"
+        << Qt::endl;
     return 1;
 #else
     PtyServer server(module);

@@ -78,6 +78,7 @@ private slots:
     void identifiesEachModel_data();
     void identifiesEachModel();
     void portByComNumber();
+    void overADeviceServer();
     void portNamedAsGiven_data();
     void portNamedAsGiven();
     void readsSweeps();
@@ -191,6 +192,9 @@ void TestCli::commandLine_data()
     QTest::newRow("port without value")
         << QStringList{"identify", "--port"} << 2 << "needs a value";
     QTest::newRow("COM3") << QStringList{"identify", "--port", "COM3"} << 2 << "COM3 is not a port";
+    QTest::newRow("device server without port number")
+        << QStringList{"identify", "--port", "tcp://192.168.1.50"} << 2
+        << "--port tcp://192.168.1.50: the port number is missing";
     QTest::newRow("unknown option")
         << QStringList{"identify", "--port", "x", "--fast"} << 2 << "unknown option --fast";
     QTest::newRow("option of another command")
@@ -336,6 +340,38 @@ void TestCli::portByComNumber()
     const Run r3 = cli({"TARVIK_COM1=/dev/null", "identify", "--port", two.device});
     QCOMPARE(r3.status, 0);
     QVERIFY(r3.out.contains(QLatin1String("VQ7_L7")));
+}
+
+// --port tcp://HOST:PORT against tarvik-sim --tcp: identify and backup as over a serial line
+// (the same file as a backup through a pseudo-terminal), and an address where nothing listens
+// said as such.
+void TestCli::overADeviceServer()
+{
+    Sim server;
+    QVERIFY(server.start({"--model", "VQ7_UT5", "--tcp", "127.0.0.1:0"}));
+    QVERIFY2(server.device.startsWith(QLatin1String("tcp://127.0.0.1:")),
+             qPrintable(server.device));
+    const Run id = cli({"identify", "--port", server.device, "--json"});
+    QCOMPARE(id.status, 0);
+    QVERIFY2(id.err.isEmpty(), qPrintable(id.err));
+    const QJsonObject o = id.json().value(0);
+    QCOMPARE(o.value("model").toString(), QStringLiteral("VQ7_UT5"));
+    QCOMPARE(o.value("port").toString(), server.device);
+
+    Sim serial;
+    QVERIFY(serial.start({"--model", "VQ7_UT5"}));
+    QCOMPARE(backupBytes(server.device, QStringLiteral("tcp.vq7")),
+             backupBytes(serial.device, QStringLiteral("serial.vq7")));
+
+    const QString address = server.device;
+    QCOMPARE(server.stop(), 0);
+    const Run refused = cli({"identify", "--port", address});
+    QCOMPARE(refused.status, 3); // the port did not open
+    QVERIFY2(refused.err.contains(
+                 QStringLiteral("%1 cannot be opened: connection refused").arg(address)),
+             qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(QStringLiteral("Nothing accepts connections at %1").arg(address)),
+             qPrintable(refused.err));
 }
 
 void TestCli::portNamedAsGiven_data()

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -88,6 +89,7 @@ private slots:
     void chooserFollowsTheTargetAndTheEnvironment();
     void standardDeviceAndCancel();
     void noPortPresent();
+    void chooserTakesADeviceServer();
     void windowsPortNames_data();
     void windowsPortNames();
     void windowsChooserListsComPorts();
@@ -356,6 +358,62 @@ void TestPortDevices::noPortPresent()
     chooser.cmdRefresh_Click();
     QCOMPARE(chooser.lstPorts->topLevelItemCount(), 1);
     QVERIFY(chooser.lblEmpty->isHidden());
+}
+
+// A device server's address typed for COM2: a wrong one is refused in the chooser itself with the
+// reason; a good one is remembered as the port's device and shown again the next time, and a
+// port picked from the list afterwards replaces it.
+void TestPortDevices::chooserTakesADeviceServer()
+{
+    FakePorts ports;
+    ports.ports = {ftdi("/dev/ttyUSB0", "A1")};
+
+    ModalAnswerer answers;
+    QString refusal;
+    bool stayedOpen = false, okWithoutText = true, listChosenWithAddress = true;
+    answers.expect<frmPortDevice>([&](frmPortDevice &chooser) {
+        chooser.optTarget(2)->setChecked(true);
+        okWithoutText = chooser.cmdOK->isEnabled();
+        chooser.lstPorts->setCurrentItem(chooser.lstPorts->topLevelItem(0));
+        QTest::keyClicks(chooser.txtAddress, QStringLiteral("tcp://192.168.1.50"));
+        listChosenWithAddress = !chooser.lstPorts->selectedItems().isEmpty();
+        chooser.cmdOK->click();
+        stayedOpen = chooser.isVisible();
+        refusal = chooser.lblAddressError->isHidden() ? QString() : chooser.lblAddressError->text();
+        QTest::keyClicks(chooser.txtAddress, QStringLiteral(":4001"));
+        QVERIFY(chooser.lblAddressError->isHidden());
+        QTest::keyClick(chooser.txtAddress, Qt::Key_Return);
+    });
+    QCOMPARE(frmPortDevice::ChooseDevice(1), 2);
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
+    QVERIFY(!okWithoutText); // nothing chosen yet
+    QVERIFY(!listChosenWithAddress);
+    QVERIFY(stayedOpen);
+    QCOMPARE(refusal, QStringLiteral("Not a usable address: the port number is missing: "
+                                     "tcp://HOST:PORT."));
+    QCOMPARE(PortDeviceName(2), QStringLiteral("tcp://192.168.1.50:4001"));
+    QCOMPARE(PortDeviceName(1), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(PortLabel(2, PortDeviceName(2)), QStringLiteral("COM2 (tcp://192.168.1.50:4001)"));
+    QCOMPARE(Forms::get<frmCommPort>().lblDevice(2)->text(),
+             QStringLiteral("tcp://192.168.1.50:4001"));
+    Forms::unload<frmCommPort>();
+
+    // Shown again for COM2 (not for COM1); a listed port chosen instead clears it.
+    QString shownForCom2, shownForCom1;
+    answers.expect<frmPortDevice>([&](frmPortDevice &chooser) {
+        shownForCom2 = chooser.txtAddress->text();
+        chooser.optTarget(1)->setChecked(true);
+        shownForCom1 = chooser.txtAddress->text();
+        chooser.optTarget(2)->setChecked(true);
+        chooser.lstPorts->setCurrentItem(chooser.lstPorts->topLevelItem(0));
+        QVERIFY(chooser.txtAddress->text().isEmpty());
+        chooser.cmdOK->click();
+    });
+    QCOMPARE(frmPortDevice::ChooseDevice(2), 2);
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
+    QCOMPARE(shownForCom2, QStringLiteral("tcp://192.168.1.50:4001"));
+    QCOMPARE(shownForCom1, QString());
+    QCOMPARE(PortDeviceName(2), QStringLiteral("/dev/ttyUSB0"));
 }
 
 // The names a user or the system gives a Windows port, as the program opens and shows it, and

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +55,21 @@ public:
     std::unique_ptr<CommHost> host;
 };
 
+// A connection to a server that may not listen yet: tried again until `ms` pass.
+std::unique_ptr<QTcpSocket> connectWithin(quint16 port, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        if (socket->waitForConnected(500))
+            return socket;
+        QTest::qWait(50);
+    }
+    return nullptr;
+}
+
 QString read(int16_t item, int16_t channel = 0)
 {
     QString reply;
@@ -74,6 +90,8 @@ private slots:
     void silenceTimesOut();
     void chunkedReplies();
     void pacedAtTheBaudRate();
+    void overTcp_data();
+    void overTcp();
     void reconnects();
     void dropComesBackOnTheLink();
     void endsCleanlyOnSignals_data();
@@ -94,6 +112,13 @@ void TestSimPty::commandLine_data()
     QTest::newRow("bad fault") << QStringList{"--fault", "silence:item=x"} << 2 << "item=x";
     QTest::newRow("bad option code") << QStringList{"--option-code", "lots"} << 2 << "lots";
     QTest::newRow("stray argument") << QStringList{"VQ7_K6"} << 2 << "VQ7_K6";
+    QTest::newRow("tcp without port")
+        << QStringList{"--tcp", "127.0.0.1"} << 2 << "port number is missing";
+    QTest::newRow("tcp port too big") << QStringList{"--tcp", "127.0.0.1:70000"} << 2 << "70000";
+    QTest::newRow("tcp and link") << QStringList{"--tcp", "127.0.0.1:0", "--link", "/tmp/x"} << 2
+                                  << "exclude each other";
+    QTest::newRow("tcp at a name")
+        << QStringList{"--tcp", "line3.invalid:4001"} << 1 << "give an IP address";
 }
 
 void TestSimPty::commandLine()
@@ -215,6 +240,84 @@ void TestSimPty::pacedAtTheBaudRate()
 }
 
 // The program may close the device and open it again, any number of times.
+void TestSimPty::overTcp_data()
+{
+    QTest::addColumn<bool>("paced");
+    QTest::newRow("unpaced") << false;
+    QTest::newRow("paced") << true;
+}
+
+// tarvik-sim --tcp as a device server: one client at a time (a second is refused while the first
+// is connected, served once it has gone), the program's link on it paced as on the line, and a
+// drop fault closing the connection, after which the server listens again.
+void TestSimPty::overTcp()
+{
+    QFETCH(bool, paced);
+    SimProgram sim;
+    QStringList arguments{"--tcp", "127.0.0.1:0", "--reply-delay",
+                          "0",     "--fault",     "drop:cmd=I93,times=1"};
+    if (paced)
+        arguments << "--pace";
+    QVERIFY(sim.start(arguments));
+    QVERIFY2(sim.device.startsWith(QLatin1String("tcp://127.0.0.1:")), qPrintable(sim.device));
+    const quint16 port = sim.device.section(QLatin1Char(':'), -1).toUShort();
+    QVERIFY(port > 0);
+
+    const auto exchange = [](QTcpSocket &socket, const QByteArray &command) {
+        socket.write(command);
+        QByteArray reply;
+        while (!reply.endsWith('\r') && socket.waitForReadyRead(2000))
+            reply += socket.readAll();
+        return reply;
+    };
+    QTcpSocket first;
+    first.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(first.waitForConnected(2000));
+    QCOMPARE(exchange(first, "G01\r"), QByteArray("Denter item\r"));
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!second.waitForConnected(2000));
+    QCOMPARE(second.error(), QAbstractSocket::ConnectionRefusedError);
+    first.disconnectFromHost();
+    auto next = connectWithin(port, 5000);
+    QVERIFY(next);
+    QCOMPARE(exchange(*next, "G01\r"), QByteArray("Denter item\r"));
+    next->disconnectFromHost();
+
+    // The program's own link, named by the address.
+    {
+        RealLink link(sim.device);
+        {
+            // The server listens again a moment after the last client went: refusals until then.
+            MsgRecorder refusals;
+            QTRY_VERIFY_WITH_TIMEOUT(link.open(), 5000);
+        }
+        MsgRecorder boxes;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(read(90), QStringLiteral("VQ7_UT5"));
+        // Paced: 19 bytes of 10 bits at 9600 baud each exchange, as on the line.
+        if (paced)
+            QVERIFY2(clock.elapsed() >= 5 * 19 * 10 * 1000 / 9600,
+                     qPrintable(QString::number(clock.elapsed())));
+        else
+            QVERIFY2(clock.elapsed() < 5 * 19 * 10 * 1000 / 9600,
+                     qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.prompts().join(" / ")));
+    }
+
+    // The drop: the connection goes; a moment later the server takes a client again.
+    auto third = connectWithin(port, 5000);
+    QVERIFY(third);
+    third->write("I93\r");
+    QVERIFY(third->waitForDisconnected(3000) ||
+            third->state() == QAbstractSocket::UnconnectedState);
+    auto fourth = connectWithin(port, 5000);
+    QVERIFY(fourth);
+    QCOMPARE(exchange(*fourth, "G01\r"), QByteArray("Denter item\r"));
+}
+
 void TestSimPty::reconnects()
 {
     SimProgram sim;
