@@ -3,8 +3,10 @@
 # (build-windows/wine-prefix):
 #   1. every Windows test program (tst_*.exe), each with a time limit, a line each and a summary;
 #   2. the installer: silent install for the current user into a folder with a space, the files,
-#      the registry keys and the Start menu entries it made, the programs run from there, then the
-#      silent uninstall, which must leave nothing of it behind (and a file of the user's alone).
+#      the registry keys and the Start menu entries it made, the programs run from there, the
+#      installed tarvik-cli.exe against the Linux simulator over tcp:// (identify, backup, verify,
+#      monitor), then the silent uninstall, which must leave nothing of it behind (and a file of
+#      the user's alone).
 # Exit status 0 only when every test program passed and every installer check held.
 # TARVIK_WINE_TEST_LIMIT: seconds a test program may take (default 60); TARVIK_WINEPREFIX: another
 # Wine prefix. Arguments: test program names to run (default all); "--no-installer" leaves the
@@ -197,6 +199,43 @@ if [ $installer -eq 1 ]; then
     status=$?
     wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
     check "tarvik.exe runs from the installed files (still running after 8 s)" test $status -eq 124
+
+    # ---- 3. end to end: the installed tarvik-cli.exe against the Linux simulator over TCP, as a
+    # Windows laptop reaches a module behind a serial device server (Wine's COM ports cannot receive
+    # from a pseudo-terminal). Identify, back up, monitor; the backup must be the very file the
+    # Linux tarvik-cli writes from the same module.
+    linux_build=${TARVIK_LINUX_BUILD:-}
+    for b in "$root/build-test" "$root/build"; do
+        [ -n "$linux_build" ] || { [ -x "$b/sim/tarvik-sim" ] && [ -x "$b/cli/tarvik-cli" ] && linux_build=$b; }
+    done
+    if [ -z "$linux_build" ]; then
+        printf '  FAIL  end to end: no Linux tarvik-sim and tarvik-cli (run ./test.sh first, or set TARVIK_LINUX_BUILD)\n'
+        failed=1
+    else
+        sim_out=$results/sim.txt
+        "$linux_build/sim/tarvik-sim" --model VQ7_UT5 --tcp 127.0.0.1:0 --pace >"$sim_out" 2>&1 &
+        sim_pid=$!
+        for _ in $(seq 50); do grep -q '^tcp://' "$sim_out" 2>/dev/null && break; sleep 0.1; done
+        address=$(grep -m1 -o '^tcp://[0-9.:]*' "$sim_out")
+        identify=$(run_installed tarvik-cli.exe identify --port "$address")
+        check "tarvik-cli.exe identify --port $address: VQ7_UT5, serial A241037" \
+            bash -c '[[ "$0" == *"Model name:        VQ7_UT5"* && "$0" == *"Serial number:     A241037"* ]]' "$identify"
+        echo "$identify" >"$results/e2e-identify.txt"
+        rm -f "$WINEPREFIX/drive_c/Tarvik Test/plant.vq7"
+        run_installed tarvik-cli.exe backup --port "$address" 'C:\Tarvik Test\plant.vq7' >"$results/e2e-backup.txt"
+        "$linux_build/cli/tarvik-cli" backup --port "$address" "$results/plant-linux.vq7" >/dev/null 2>&1
+        check "tarvik-cli.exe backup: the same file as tarvik-cli on Linux writes" \
+            cmp -s "$WINEPREFIX/drive_c/Tarvik Test/plant.vq7" "$results/plant-linux.vq7"
+        (cd "$folder" && wine "$folder_win\\tarvik-cli.exe" verify --port "$address" \
+            'C:\Tarvik Test\plant.vq7' >"$results/e2e-verify.txt" 2>&1)
+        check "tarvik-cli.exe verify: the module is as backed up (status 0)" test $? -eq 0
+        run_installed tarvik-cli.exe read --port "$address" --sweeps 3 >"$results/e2e-read.txt"
+        check "tarvik-cli.exe read --sweeps 3: a heading and three sweeps of 16 channels" \
+            test "$(awk -F'\t' 'NF == 17' "$results/e2e-read.txt" | wc -l)" -eq 4
+        kill "$sim_pid" 2>/dev/null
+        wait "$sim_pid" 2>/dev/null
+        rm -f "$WINEPREFIX/drive_c/Tarvik Test/plant.vq7"
+    fi
 
     # A file of the user's in the program's folder is not the uninstaller's to take.
     echo "mine" >"$folder/my-notes.txt"

@@ -165,7 +165,7 @@ void TestInstallTree::programsRun_data()
     QTest::newRow("tarvik --version")
         << "tarvik" << QStringList{"--version"} << QStringLiteral("Tarvik " TARVIK_VERSION);
     QTest::newRow("tarvik --help")
-        << "tarvik" << QStringList{"--help"} << "Usage: tarvik [options]";
+        << "tarvik" << QStringList{"--help"} << "Usage: tarvik [options] [FILE.vq7]";
     QTest::newRow("tarvik-sim --help") << "tarvik-sim" << QStringList{"--help"} << "";
     QTest::newRow("tarvik-cli --version")
         << "tarvik-cli" << QStringList{"--version"} << QStringLiteral("tarvik-cli " TARVIK_VERSION);
