@@ -16,6 +16,8 @@ scripts/install-deps.sh windows
 qt_name=qt-6.4.2-windows-x86_64-mingw
 qt=${TARVIK_QT_WINDOWS:-$HOME/.cache/$qt_name}
 shared=${TARVIK_SHARED:-$root/../shared}
+# A clone made elsewhere (CI's own) finds the workplace's shared folder at its usual place.
+[ -d "$shared/toolchains" ] || [ -n "${TARVIK_SHARED:-}" ] || shared=/work/shared
 build=$root/build-windows
 mingw=x86_64-w64-mingw32
 # The compiler's runtime DLLs (the posix threads variant the toolchain file uses).
