@@ -483,7 +483,9 @@ QString SendReceive(const QString &command)
         }
         if (deadline.expired())
             G.TimeoutFlag = true;
-        if (G.TimeoutFlag) {
+        if (G.TimeoutFlag && port.isOpen() && port.inBufferCount() == 0)
+            port.checkLine(); // no reply: is the line itself still there?
+        if (G.TimeoutFlag && port.isOpen()) {
             timedOut = true;
             break;
         }

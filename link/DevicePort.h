@@ -21,6 +21,7 @@ public:
     QString errorString() const override { return m_active->errorString(); }
     QString deviceName() const override { return m_active->deviceName(); }
     bool devicePresent(int portNumber) const override;
+    void checkLine() override { m_active->checkLine(); }
 
 private:
     QtSerialPort m_serial;

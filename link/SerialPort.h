@@ -48,6 +48,11 @@ public:
     // it is back).
     virtual bool devicePresent(int portNumber) const;
 
+    // A reply did not come in time: a port whose peer may have gone away unannounced (a network
+    // connection whose close was not reported) looks once whether it is still there, and when it
+    // is not, closes and reports the loss as usual. Serial ports have nothing to look at.
+    virtual void checkLine() {}
+
     // The device went away while open (cable pulled, adapter unplugged, peer gone): the port has
     // closed itself, errorString() says why, and portLost() was emitted. Cleared by a good open().
     bool lost() const { return m_lost; }

@@ -162,6 +162,10 @@ void TcpSerialPort::onError(QAbstractSocket::SocketError error)
 {
     if (m_connecting)
         return; // open() tells it
+    // A look at the line that found nothing to read (checkLine()) ends in a time-out of its own;
+    // the connection is there.
+    if (error == QAbstractSocket::SocketTimeoutError)
+        return;
     // The connection went away (peer closed, reset, network failure): as a pulled cable. The
     // socket is closed so that waits end at once.
     if (lost())
@@ -270,6 +274,15 @@ bool TcpSerialPort::output(const QByteArray &text)
     // Hand the text to the network now rather than at the next pass of the event loop.
     m_socket.flush();
     return true;
+}
+
+void TcpSerialPort::checkLine()
+{
+    // A peer's close is normally reported as it happens; where it was not (seen under Wine), one
+    // look at the socket without waiting reads the end of the connection, and onError() takes
+    // it as lost.
+    if (isOpen() && m_socket.state() == QAbstractSocket::ConnectedState)
+        m_socket.waitForReadyRead(0);
 }
 
 qint64 TcpSerialPort::inBufferCount() const

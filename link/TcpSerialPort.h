@@ -35,6 +35,7 @@ public:
     // window polling for the module's return never waits on the network. None is made while the
     // port connects or is connected, and an open() calls off one that has not started yet.
     bool devicePresent(int portNumber) const override;
+    void checkLine() override;
 
     static constexpr int DefaultConnectTimeoutMs = 4000;
     static constexpr int ProbeTimeoutMs = 1500;

@@ -159,6 +159,7 @@ private slots:
     void openFailures_data();
     void openFailures();
     void lineAndDroppedConnection();
+    void closeNotYetReportedIsFoundByALook();
     void devicePresentFollowsTheAddress();
     void sameWireAsOnASerialLine();
     void droppedWhileAwaitingThenReconnect();
@@ -361,6 +362,35 @@ void TestTcpPort::lineAndDroppedConnection()
 
     // Open again once the server listens: the loss is over.
     QVERIFY2(port.open(), qPrintable(port.errorString()));
+    QVERIFY(!port.lost());
+}
+
+// A peer's close that the event loop has not reported (seen under Wine, where it only showed at the
+// next write): a reply wait that timed out looks at the line once, and finds the connection gone.
+void TestTcpPort::closeNotYetReportedIsFoundByALook()
+{
+    FakeServer server;
+    QVERIFY(server.listen());
+    setCom1(server.address());
+    TcpSerialPort port;
+    port.setCommPort(1);
+    QSignalSpy lost(&port, &SerialPort::portLost);
+    QVERIFY2(port.open(), qPrintable(port.errorString()));
+    QTRY_VERIFY(server.client);
+
+    server.client->close();
+    QTest::qSleep(200); // the close reaches this end; no event runs meanwhile
+    QVERIFY(!port.lost());
+    port.checkLine();
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!port.isOpen());
+    QVERIFY2(port.errorString().contains(QStringLiteral("closed")), qPrintable(port.errorString()));
+
+    // A connection that is there is left as it is.
+    QVERIFY2(port.open(), qPrintable(port.errorString()));
+    QTRY_VERIFY(server.client && server.client->state() == QAbstractSocket::ConnectedState);
+    port.checkLine();
+    QVERIFY(port.isOpen());
     QVERIFY(!port.lost());
 }
 
