@@ -9,7 +9,8 @@
 // (target: at most 1.01).
 //
 //   build/bench/tarvik-bench-tcp [rounds] [sweeps-per-round]
-// Run it from the build folder's parent or give TARVIK_SIM the simulator's path.
+//   build-windows/tarvik-bench-tcp.exe [rounds] [sweeps-per-round]   (tarvik-sim.exe beside it)
+// Or give TARVIK_SIM the simulator's path.
 
 #include "app/Forms.h"
 #include "app/frmMain.h"
