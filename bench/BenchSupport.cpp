@@ -8,10 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 bool CountingPort::open()
 {
@@ -57,14 +61,26 @@ void CountingPort::resetCounts()
 
 double CpuSeconds()
 {
+#ifdef Q_OS_WIN
+    FILETIME created, ended, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+    auto seconds = [](const FILETIME &t) {
+        return double((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+#else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+#endif
 }
 
 long ResidentKiB()
 {
+#ifdef Q_OS_WIN
+    return -1; // read from /proc, which Windows has not
+#else
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -73,6 +89,7 @@ long ResidentKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+#endif
 }
 
 QString SimulatorPath()
@@ -80,8 +97,13 @@ QString SimulatorPath()
     const QString given = qEnvironmentVariable("TARVIK_SIM");
     if (!given.isEmpty())
         return given;
+#ifdef Q_OS_WIN
+    // The Windows build puts every program in the build folder itself.
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/tarvik-sim.exe");
+#else
     const QString beside =
         QCoreApplication::applicationDirPath() + QStringLiteral("/../sim/tarvik-sim");
+#endif
     return QFileInfo(beside).canonicalFilePath();
 }
 
@@ -102,12 +124,22 @@ bool Simulator::start(const QString &model, bool paced, const QStringList &more)
 
 Simulator::~Simulator()
 {
+#ifdef Q_OS_WIN
+    process.kill(); // a console program has no window to take terminate()'s close message
+#else
     process.terminate();
+#endif
     process.waitForFinished(3000);
 }
 
 double PlainClientSeconds(const QByteArray &device, const QList<QByteArray> &commands)
 {
+#ifdef Q_OS_WIN
+    // A pseudo-terminal device, which Windows has not.
+    Q_UNUSED(device);
+    Q_UNUSED(commands);
+    return -1;
+#else
     const int fd = ::open(device.constData(), O_RDWR | O_NOCTTY);
     if (fd < 0)
         return -1;
@@ -127,6 +159,7 @@ double PlainClientSeconds(const QByteArray &device, const QList<QByteArray> &com
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     ::close(fd);
     return seconds;
+#endif
 }
 
 bool ConnectUt5(frmMain &main)

@@ -47,14 +47,14 @@ private:
 
 // The program's processor time so far, user and system.
 double CpuSeconds();
-// Resident memory of the program now.
+// Resident memory of the program now; -1 on Windows.
 long ResidentKiB();
 
 // `tarvik-sim` beside the benchmark in the build folder, or TARVIK_SIM.
 QString SimulatorPath();
 
-// A running simulator on a pseudo-terminal with no turnaround time of its own; its device
-// becomes COM1.
+// A running simulator on a pseudo-terminal (or, given --tcp, a network address, the only kind on
+// Windows) with no turnaround time of its own; its device becomes COM1.
 struct Simulator
 {
     QProcess process;
@@ -64,7 +64,8 @@ struct Simulator
 
 // The same commands sent by the plainest client there is: blocking writes and reads on the
 // device, no event loop. What it takes is what the simulated line itself costs on this machine.
-// A command written with no reply expected is not in the list. -1 when the device does not open.
+// A command written with no reply expected is not in the list. -1 when the device does not open,
+// and always on Windows, which has no pseudo-terminals.
 double PlainClientSeconds(const QByteArray &device, const QList<QByteArray> &commands);
 
 // Connects the main window to the simulated UT5 on COM1 afresh (the port dialog must be answered

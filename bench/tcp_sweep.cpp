@@ -9,7 +9,8 @@
 // (target: at most 1.01).
 //
 //   build/bench/tarvik-bench-tcp [rounds] [sweeps-per-round]
-// Run it from the build folder's parent or give TARVIK_SIM the simulator's path.
+//   build-windows/tarvik-bench-tcp.exe [rounds] [sweeps-per-round]   (tarvik-sim.exe beside it)
+// Or give TARVIK_SIM the simulator's path.
 
 #include "app/Forms.h"
 #include "app/frmMain.h"
@@ -59,7 +60,25 @@ double plainTcpSeconds(const TcpAddress &address, const QList<QByteArray> &comma
     }
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.waitForDisconnected(2000);
     return seconds;
+}
+
+// The simulator refuses connections until it has seen its client go; a connection that sends
+// nothing gives way to the next one. True once the address accepts again.
+bool waitUntilListening(const TcpAddress &address)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QTcpSocket probe;
+        probe.connectToHost(address.host, address.port);
+        if (probe.waitForConnected(2000)) {
+            probe.abort();
+            return true;
+        }
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 } // namespace
@@ -117,6 +136,10 @@ int main(int argc, char **argv)
             return 1;
         }
         plain += seconds;
+        if (!waitUntilListening(*address)) {
+            std::fprintf(stderr, "the simulator no longer listens\n");
+            return 1;
+        }
     }
     const int total = rounds * sweeps;
     const double wire = double(bytes) * 10.0 / 9600.0;

@@ -34,8 +34,6 @@
 
 #include <memory>
 
-#include <csignal>
-
 namespace {
 
 void setCom1(const QString &device)
@@ -425,6 +423,9 @@ void TestTcpPort::devicePresentFollowsTheAddress()
 // the same replies apart from the live values.
 void TestTcpPort::sameWireAsOnASerialLine()
 {
+#ifdef Q_OS_WIN
+    QSKIP("compares with tarvik-sim on a pseudo-terminal, which Windows has not");
+#endif
     QTemporaryDir dir;
     QStringList wires[2];
     for (int tcp = 0; tcp < 2; ++tcp) {
@@ -477,8 +478,9 @@ void TestTcpPort::droppedWhileAwaitingThenReconnect()
         QVERIFY2(G.LinkUp, qPrintable(boxes.prompts().join(" / ")));
     }
     MsgRecorder boxes;
-    const qint64 pid = sim->process.processId();
-    QTimer::singleShot(1000, [pid] { ::kill(pid_t(pid), SIGKILL); });
+    // Killed outright (SIGKILL, or TerminateProcess on Windows): no goodbye on the socket.
+    QProcess *simProcess = &sim->process;
+    QTimer::singleShot(1000, simProcess, [simProcess] { simProcess->kill(); });
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { G.MonitorOn = false; });

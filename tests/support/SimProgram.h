@@ -1,7 +1,8 @@
 #pragma once
 
-// tarvik-sim started as a program for one test, on a pseudo-terminal; ended with SIGTERM when the
-// test is done. The test target defines TARVIK_SIM_PROGRAM as the built simulator's path.
+// tarvik-sim started as a program for one test, on a pseudo-terminal or (--tcp) a network address;
+// ended with SIGTERM when the test is done (killed on Windows). The test target defines
+// TARVIK_SIM_PROGRAM as the built simulator's path.
 
 #include <QProcess>
 #include <QString>
@@ -29,11 +30,17 @@ public:
         return !device.isEmpty();
     }
 
-    // SIGTERM, then the exit code (-1 if it did not end in time or crashed).
+    // SIGTERM, then the exit code (-1 if it did not end in time or crashed). On Windows killed at
+    // once, as terminate() there only asks a window to close and the simulator has none.
     int stop()
     {
         if (process.state() == QProcess::NotRunning)
             return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+#ifdef Q_OS_WIN
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+#endif
         process.terminate();
         if (!process.waitForFinished(5000)) {
             process.kill();
