@@ -10,6 +10,7 @@
 //   tarvik-bench-silent [answered-exchanges] [reply-delay-ms] [silent-exchanges]
 
 #include "app/MsgBox.h"
+#include "bench/BenchSupport.h"
 #include "link/Communication.h"
 #include "link/MemorySerialPort.h"
 #include "link/TxtBus.h"
@@ -21,30 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <sys/resource.h>
-#endif
-
 namespace {
-
-double cpuSeconds()
-{
-#ifdef Q_OS_WIN
-    FILETIME created, ended, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
-    auto seconds = [](const FILETIME &t) {
-        return double((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
-#else
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-#endif
-}
 
 struct Run
 {
@@ -60,7 +38,7 @@ Run exchange(MemorySerialPort &port, int exchanges)
     run.exchanges = exchanges;
     QElapsedTimer wall;
     wall.start();
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = CpuSeconds();
     for (int i = 0; i < exchanges; ++i) {
         G.TimeoutFlag = false;
         QString reply = SendReceive(QStringLiteral("D01\r"));
@@ -68,7 +46,7 @@ Run exchange(MemorySerialPort &port, int exchanges)
             ++run.answered;
         (void)port.input();
     }
-    run.cpu = cpuSeconds() - cpuBefore;
+    run.cpu = CpuSeconds() - cpuBefore;
     run.seconds = double(wall.nsecsElapsed()) / 1e9;
     return run;
 }
