@@ -3,7 +3,7 @@
 // What the program does before it opens a window: its command-line options and the check that
 // there is a screen to open one on.
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <QString>
 #include <QStringList>

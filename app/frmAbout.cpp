@@ -1,7 +1,7 @@
 #include "app/frmAbout.h"
 
-#include "app/Resources.h"
-#include "app/Twips.h"
+#include "base/Resources.h"
+#include "base/Twips.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #include "app/frmCommLog.h"
 
-#include "app/Modal.h"
-#include "app/MsgBox.h"
-#include "app/Platform.h"
-#include "app/Resources.h"
+#include "base/Modal.h"
+#include "base/MsgBox.h"
+#include "base/Platform.h"
+#include "base/Resources.h"
 #include "link/CommLog.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "app/frmDialog.h"
 
-#include "app/Forms.h"
-#include "app/Modal.h"
+#include "base/Forms.h"
+#include "base/Modal.h"
 #include "model/Globals.h"
 
 #include <QGridLayout>

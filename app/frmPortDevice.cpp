@@ -1,8 +1,8 @@
 #include "app/frmPortDevice.h"
 
-#include "app/Forms.h"
-#include "app/Modal.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Modal.h"
+#include "base/Resources.h"
 #include "link/TcpAddress.h"
 
 #include <QHBoxLayout>

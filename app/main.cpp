@@ -1,4 +1,4 @@
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/StartUp.h"
 #include "app/frmAbout.h"
 #include "app/frmMain.h"

@@ -4,10 +4,10 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/tarvik-compare-screenshot FILE.png [en|ja]
 
-#include "app/Forms.h"
-#include "app/Modal.h"
-#include "app/MsgBox.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Modal.h"
+#include "base/MsgBox.h"
+#include "base/Resources.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "files/ConfigFile.h"

@@ -5,10 +5,10 @@
 //
 // EDITOR: type, burnout, filter, noise, alarm or cjm.
 
-#include "app/Forms.h"
-#include "app/Modal.h"
-#include "app/MsgBox.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Modal.h"
+#include "base/MsgBox.h"
+#include "base/Resources.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "editors/frmAlarm.h"

@@ -16,7 +16,7 @@
 //   build/bench/tarvik-bench-monitor [paced-sweeps] [memory-sweeps] [logged-exchanges]
 // Run it from the build folder's parent or give TARVIK_SIM the simulator's path.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmCommLog.h"
 #include "app/frmMain.h"
 #include "bench/BenchSupport.h"

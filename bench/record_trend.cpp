@@ -12,7 +12,7 @@
 //   build/bench/tarvik-bench-record [paced-sweeps] [simulated-hours]
 // Run it from the build folder's parent or give TARVIK_SIM the simulator's path.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "bench/BenchSupport.h"

@@ -8,7 +8,7 @@
 //
 //   build/bench/tarvik-bench-savekill [kills]
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "files/ConfigFile.h"
 #include "files/Files.h"
 #include "model/Globals.h"

@@ -3,8 +3,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/tarvik-screenshot MODEL FILE.png [en|ja]
 
-#include "app/Forms.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Resources.h"
 #include "app/frmMain.h"
 #include "bench/Unattended.h"
 #include "connection/Readings.h"

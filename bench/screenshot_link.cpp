@@ -5,8 +5,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/tarvik-screenshot-link DIR [en|ja]
 
-#include "app/Forms.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Resources.h"
 #include "app/frmCommLog.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"

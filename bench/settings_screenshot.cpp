@@ -6,10 +6,10 @@
 // WINDOW: modbus (frmModSet, UT5 module), modbus-ut8 (frmModSetUt8), count (frmCount, channel 3
 // of an L7 module), count-set (frmCountSet), count-preset (frmCntPreset, F9W2 module).
 
-#include "app/Forms.h"
-#include "app/Modal.h"
-#include "app/MsgBox.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Modal.h"
+#include "base/MsgBox.h"
+#include "base/Resources.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "model/Globals.h"

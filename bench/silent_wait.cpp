@@ -9,7 +9,7 @@
 //
 //   tarvik-bench-silent [answered-exchanges] [reply-delay-ms] [silent-exchanges]
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "bench/BenchSupport.h"
 #include "link/Communication.h"
 #include "link/MemorySerialPort.h"

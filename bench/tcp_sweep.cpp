@@ -12,7 +12,7 @@
 //   build-windows/tarvik-bench-tcp.exe [rounds] [sweeps-per-round]   (tarvik-sim.exe beside it)
 // Or give TARVIK_SIM the simulator's path.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmMain.h"
 #include "bench/BenchSupport.h"
 #include "bench/Unattended.h"

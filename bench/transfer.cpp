@@ -8,7 +8,7 @@
 //
 //   build/bench/tarvik-bench-transfer [rounds]
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
 #include "bench/BenchSupport.h"

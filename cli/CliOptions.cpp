@@ -1,6 +1,6 @@
 #include "cli/CliOptions.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "app/frmAbout.h"
 #include "link/PortNames.h"
 #include "link/TcpAddress.h"

@@ -14,7 +14,7 @@
 // An option's value follows it as the next argument or after "=" (--port=/dev/ttyUSB0). "--" ends
 // the options: what follows is a file name even when it begins with "-".
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "cli/CliRun.h"
 
-#include "app/Forms.h"
-#include "app/Modal.h"
-#include "app/MsgBox.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Modal.h"
+#include "base/MsgBox.h"
+#include "base/Resources.h"
 #include "app/frmAbout.h"
 #include "app/frmCommPort.h"
 #include "app/frmDialog.h"

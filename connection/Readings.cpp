@@ -1,6 +1,6 @@
 #include "connection/Readings.h"
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
 #include "connection/frmLoading.h"

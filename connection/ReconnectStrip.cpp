@@ -1,6 +1,6 @@
 #include "connection/ReconnectStrip.h"
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "link/Communication.h"
 #include "link/LinkRecovery.h"
 #include "link/PortNames.h"

@@ -1,9 +1,9 @@
 #include "editors/EditorWindow.h"
 
-#include "app/Forms.h"
-#include "app/MsgBox.h"
-#include "app/Resources.h"
-#include "app/Twips.h"
+#include "base/Forms.h"
+#include "base/MsgBox.h"
+#include "base/Resources.h"
+#include "base/Twips.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
 #include "link/Communication.h"

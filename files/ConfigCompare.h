@@ -9,7 +9,7 @@
 //                                               CurrentUiLanguage(), moduleRead.read);
 //     for (const SettingRow &row : c.differences) ...
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "files/ConfigFile.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "files/ConfigFile.h"
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "link/Communication.h"
 #include "link/TxtBus.h"
 #include "model/Catalogue.h"

@@ -1,9 +1,9 @@
 #include "files/Files.h"
 
-#include "app/Forms.h"
-#include "app/Modal.h"
-#include "app/MsgBox.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Modal.h"
+#include "base/MsgBox.h"
+#include "base/Resources.h"
 #include "app/frmMain.h"
 #include "files/ConfigFile.h"
 #include "model/Globals.h"

@@ -1,9 +1,9 @@
 #include "files/frmCompare.h"
 
-#include "app/Forms.h"
-#include "app/Modal.h"
-#include "app/MsgBox.h"
-#include "app/Platform.h"
+#include "base/Forms.h"
+#include "base/Modal.h"
+#include "base/MsgBox.h"
+#include "base/Platform.h"
 #include "app/frmMain.h"
 #include "files/Files.h"
 #include "files/ModuleConfig.h"

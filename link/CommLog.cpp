@@ -1,6 +1,6 @@
 #include "link/CommLog.h"
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "link/TxtBus.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "link/Communication.h"
 
-#include "app/MsgBox.h"
-#include "app/Resources.h"
+#include "base/MsgBox.h"
+#include "base/Resources.h"
 #include "app/frmCommPort.h"
 #include "connection/frmLoading.h"
 #include "link/EventWait.h"

@@ -1,6 +1,6 @@
 #include "link/ExchangeFailure.h"
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "link/TxtBus.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "link/EventWait.h"
 
-#include "app/Forms.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Resources.h"
 #include "app/frmMain.h"
 #include "model/Globals.h"
 

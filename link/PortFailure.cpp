@@ -1,7 +1,7 @@
 #include "link/PortFailure.h"
 
-#include "app/Platform.h"
-#include "app/Resources.h"
+#include "base/Platform.h"
+#include "base/Resources.h"
 
 #include <QDir>
 #include <QFile>

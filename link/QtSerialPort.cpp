@@ -1,6 +1,6 @@
 #include "link/QtSerialPort.h"
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 
 #include "link/PortFailure.h"
 #include "link/PortNames.h"

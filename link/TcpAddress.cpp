@@ -1,6 +1,6 @@
 #include "link/TcpAddress.h"
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>

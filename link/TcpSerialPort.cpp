@@ -1,6 +1,6 @@
 #include "link/TcpSerialPort.h"
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "link/EventWait.h"
 #include "link/PortFailure.h"
 #include "link/PortNames.h"

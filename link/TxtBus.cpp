@@ -1,7 +1,7 @@
 #include "link/TxtBus.h"
 
-#include "app/MsgBox.h"
-#include "app/Resources.h"
+#include "base/MsgBox.h"
+#include "base/Resources.h"
 #include "link/Communication.h"
 #include "link/ExchangeFailure.h"
 #include "link/LinkObserver.h"

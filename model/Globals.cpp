@@ -1,7 +1,7 @@
 #include "model/Globals.h"
 
-#include "app/MsgBox.h"
-#include "app/Resources.h"
+#include "base/MsgBox.h"
+#include "base/Resources.h"
 #include "model/Catalogue.h"
 
 Globals G;

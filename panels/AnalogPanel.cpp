@@ -1,7 +1,7 @@
 #include "panels/AnalogPanel.h"
 
-#include "app/Forms.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Resources.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
 #include "editors/frmType.h"

@@ -1,8 +1,8 @@
 #include "panels/DiscretePanel.h"
 
-#include "app/Forms.h"
-#include "app/MsgBox.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/MsgBox.h"
+#include "base/Resources.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
 #include "link/TxtBus.h"

@@ -1,6 +1,6 @@
 #include "panels/Panel.h"
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmMain.h"
 
 Panel::Panel(const QString &objectName) : QWidget(Forms::get<frmMain>().childArea())

@@ -1,6 +1,6 @@
 #include "panels/PanelOfKind.h"
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "model/Globals.h"
 #include "panels/AnalogPanel.h"
 #include "panels/DiscretePanel.h"

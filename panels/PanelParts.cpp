@@ -1,6 +1,6 @@
 #include "panels/PanelParts.h"
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "app/frmMain.h"
 
 #include <QFontDatabase>

@@ -1,8 +1,8 @@
 #include "settings/CounterSettings.h"
 
-#include "app/Forms.h"
-#include "app/MsgBox.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/MsgBox.h"
+#include "base/Resources.h"
 #include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"

@@ -1,8 +1,8 @@
 #include "settings/SettingsParts.h"
 
-#include "app/Forms.h"
-#include "app/Modal.h"
-#include "app/Twips.h"
+#include "base/Forms.h"
+#include "base/Modal.h"
+#include "base/Twips.h"
 #include "app/frmMain.h"
 #include "link/Communication.h"
 #include "link/TxtBus.h"

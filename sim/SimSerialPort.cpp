@@ -1,6 +1,6 @@
 #include "sim/SimSerialPort.h"
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "link/Communication.h"
 #include "link/PortFailure.h"
 #include "link/PortNames.h"

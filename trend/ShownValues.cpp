@@ -1,6 +1,6 @@
 #include "trend/ShownValues.h"
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "connection/DisplayRules.h"
 #include "model/Catalogue.h"
 #include "model/Globals.h"

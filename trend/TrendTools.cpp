@@ -1,8 +1,8 @@
 #include "trend/TrendTools.h"
 
-#include "app/Modal.h"
-#include "app/MsgBox.h"
-#include "app/Resources.h"
+#include "base/Modal.h"
+#include "base/MsgBox.h"
+#include "base/Resources.h"
 #include "app/frmMain.h"
 #include "model/Globals.h"
 #include "trend/frmTrend.h"

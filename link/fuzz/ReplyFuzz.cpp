@@ -4,7 +4,7 @@
 // Input: chunks, each one length byte followed by that many bytes (the last chunk takes what is
 // left). The chunks arrive one after another through the event loop, as a serial line delivers them.
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "connection/DisplayRules.h"
 #include "connection/frmLoading.h"
 #include "link/Communication.h"

@@ -8,7 +8,7 @@
 // inside an answer: it arms actions and returns.
 
 #include "adjust/AdjustWindow.h"
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "model/Globals.h"

@@ -2,7 +2,7 @@
 // requests on the wire between two readings, the live values responding, and the failures.
 
 #include "adjust/frmSetComp.h"
-#include "app/Twips.h"
+#include "base/Twips.h"
 #include "link/ModuleCommand.h"
 #include "panels/AnalogPanel.h"
 #include "tests/adjust/AdjustTestSupport.h"

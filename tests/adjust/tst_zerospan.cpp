@@ -4,7 +4,7 @@
 
 #include "adjust/frmSetZeroSpan.h"
 #include "adjust/frmZeroSpan.h"
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "link/ModuleCommand.h"
 #include "tests/adjust/AdjustTestSupport.h"
 

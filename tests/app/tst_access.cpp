@@ -2,9 +2,9 @@
 // announced by a name of its own in the user's language, and every command of the main window can
 // be reached without a mouse.
 
-#include "app/Forms.h"
-#include "app/Platform.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Platform.h"
+#include "base/Resources.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "model/Globals.h"

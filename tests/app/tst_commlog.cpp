@@ -2,9 +2,9 @@
 // counters), the window's filter, pause, clear and saving, opening it while monitoring runs, and
 // the bound of its ring.
 
-#include "app/Forms.h"
-#include "app/Platform.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Platform.h"
+#include "base/Resources.h"
 #include "app/frmCommLog.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"

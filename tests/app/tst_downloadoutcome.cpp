@@ -3,8 +3,8 @@
 // there; kept until the next command starts. Meanwhile the toolbar's commands that would talk to
 // the module look disabled.
 
-#include "app/Forms.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Resources.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
 #include "editors/frmTimeCon.h"

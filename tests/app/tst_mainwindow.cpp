@@ -1,9 +1,9 @@
 // The main window: start-up, command states, the offline model choice, help, the dialogs, the
 // exit sequence.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/NoticeLabel.h"
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "app/frmAbout.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"

@@ -1,6 +1,6 @@
 // The string tables and the replacement of design-time numbers by their texts.
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "app/frmCommPort.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Before any window: the program's own options and the check for a display, as functions and on
 // the built program started without a desktop.
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "app/StartUp.h"
 
 #include <QDir>

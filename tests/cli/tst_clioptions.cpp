@@ -1,7 +1,7 @@
 // The command line of tarvik-cli as the parser reads it, in the ways of either platform: which
 // names --port takes (device paths on Linux, COM ports on Windows) and how the help names them.
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "cli/CliOptions.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Connecting to a module of every kind, and what is left when a connect fails: against the
 // simulated module, through the real windows, answering the port dialog through the test seam.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"

@@ -4,7 +4,7 @@
 // opened meanwhile shows them disabled too; after Reconnect they work again.
 
 #include "adjust/frmZeroSpan.h"
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"

@@ -1,7 +1,7 @@
 // The monitoring cycle against the simulated module: what a sweep sends for each kind, Stop in
 // the middle of a sweep, the hold, switching E4 outputs, and the failures while monitoring.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "model/Globals.h"

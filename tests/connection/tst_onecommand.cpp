@@ -2,7 +2,7 @@
 // would: commands pressed while another waits for its reply, Stop before monitoring has begun,
 // Exit and Disconnect in the middle of a command, the port going away, output presses that fail.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "connection/frmLoading.h"

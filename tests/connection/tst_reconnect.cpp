@@ -3,7 +3,7 @@
 // dialog; monitoring does not start again by itself. Tried in-process, and against the simulator
 // program whose line comes back on a new device after a drop.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "connection/ReconnectStrip.h"

@@ -4,7 +4,7 @@
 // offline), the confirmation answered, an editor window answered with the test's own steps, and
 // the commands that went over the wire.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"

@@ -11,7 +11,7 @@
 #include "link/ModuleCommand.h"
 #include "tests/editors/EditorFixture.h"
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

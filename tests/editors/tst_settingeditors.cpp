@@ -2,7 +2,7 @@
 // constant, line noise filter and alarm output. What each shows at opening, what a choice changes
 // in the configuration and the panel, and what Download writes to a simulated module.
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "editors/frmAlarm.h"
 #include "editors/frmBurnout.h"
 #include "editors/frmLineNoise.h"

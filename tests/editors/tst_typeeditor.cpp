@@ -2,7 +2,7 @@
 // channel, what a pick, the switch, Prev/Next and Copy/Paste change in the configuration and the
 // panel, and what Download writes to a simulated module.
 
-#include "app/Twips.h"
+#include "base/Twips.h"
 #include "editors/frmType.h"
 #include "link/ItemMap.h"
 #include "tests/editors/EditorFixture.h"

@@ -2,8 +2,8 @@
 // configuration and the panel afterwards, and every failure leaving the configuration (or the
 // file on disk) as it was.
 
-#include "app/Forms.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Resources.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "files/ConfigFile.h"

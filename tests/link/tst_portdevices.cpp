@@ -2,8 +2,8 @@
 // between runs, found again by its identity after a replug), the standard device; and the port
 // dialog's Device… chooser that makes the choice. The ports present come from a fake list.
 
-#include "app/Forms.h"
-#include "app/Platform.h"
+#include "base/Forms.h"
+#include "base/Platform.h"
 #include "app/frmCommPort.h"
 #include "app/frmPortDevice.h"
 #include "link/PortNames.h"

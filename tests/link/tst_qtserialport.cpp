@@ -1,7 +1,7 @@
 // The hardware port path: QSerialPort on a pseudo-terminal, reached through TARVIK_COM1.
 
-#include "app/Platform.h"
-#include "app/Resources.h"
+#include "base/Platform.h"
+#include "base/Resources.h"
 #include "app/frmCommPort.h"
 #include "link/PortFailure.h"
 #include "link/PortNames.h"

@@ -4,7 +4,7 @@
 // monitoring sweep put the same bytes on the wire as on a serial line, and a connection dropped
 // while a reply is awaited is a lost link that Reconnect brings back.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "connection/Readings.h"

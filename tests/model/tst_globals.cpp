@@ -1,4 +1,4 @@
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "model/Catalogue.h"
 #include "model/Globals.h"
 #include "tests/support/TestSupport.h"

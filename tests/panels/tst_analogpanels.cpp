@@ -1,8 +1,8 @@
 // The analog monitor panels: their state after loading, the commands they set on the main window,
 // and the refill from the configuration model after a file has been opened.
 
-#include "app/Forms.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Resources.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
 #include "editors/frmType.h"

@@ -3,7 +3,7 @@
 // What the settings window tests share: a module connected through the main window as the user
 // connects it, the commands the module received, and an action at a chosen exchange.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"

@@ -3,7 +3,7 @@
 // preset entry checks, Prev/Next, Copy/Paste, the download of one channel) and the module-wide
 // window opened from the Configuration menu.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "link/ModuleCommand.h"

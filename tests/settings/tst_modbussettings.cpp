@@ -3,8 +3,8 @@
 // check, echo failures, upload, the restart with its question and its pause, Exit keeping unsent
 // selections, and positions a list does not have.
 
-#include "app/Forms.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Resources.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "link/Communication.h"

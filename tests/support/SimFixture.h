@@ -3,7 +3,7 @@
 // A link to a simulated module in the same process: the module installed as the serial port of
 // every CommHost, a host set as CommForm, and CommOpen with the port dialog answered.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "link/Communication.h"

@@ -1,9 +1,9 @@
 #include "tests/support/TestSupport.h"
 
-#include "app/Forms.h"
-#include "app/Modal.h"
-#include "app/Platform.h"
-#include "app/Resources.h"
+#include "base/Forms.h"
+#include "base/Modal.h"
+#include "base/Platform.h"
+#include "base/Resources.h"
 #include "link/CommLog.h"
 #include "link/Communication.h"
 #include "link/LinkRecovery.h"

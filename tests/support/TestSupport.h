@@ -3,7 +3,7 @@
 // Helpers shared by the tests: what the user was told, answers to modal windows, and a clean
 // program state for every test.
 
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 // Monitoring a simulated module through the main window, with the recording and trend commands:
 // connect, Start, press Record (answering its file dialog), let sweeps complete, press Stop.
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "connection/MonitorEvents.h"

@@ -7,7 +7,7 @@
 //
 //   tarvik-record-child FILE.csv [REPLY-DELAY-MS]
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 #include "app/frmMain.h"
 #include "bench/Unattended.h"
 #include "connection/MonitorEvents.h"

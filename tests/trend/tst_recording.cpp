@@ -3,7 +3,7 @@
 // a full disk and a failing medium, a channel whose unit changes, and a file dialog left open
 // while the loop waits for replies.
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "panels/AnalogPanel.h"
 #include "panels/DiscretePanel.h"
 #include "panels/PanelOfKind.h"

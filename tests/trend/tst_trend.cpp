@@ -2,7 +2,7 @@
 // channel on axes of their units, points as steps, pause and zoom, the picture saved as PNG, a new
 // module starting afresh).
 
-#include "app/Resources.h"
+#include "base/Resources.h"
 #include "panels/AnalogPanel.h"
 #include "tests/trend/TrendTestSupport.h"
 #include "trend/TrendBuffer.h"

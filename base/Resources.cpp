@@ -1,6 +1,6 @@
-#include "app/Resources.h"
+#include "base/Resources.h"
 
-#include "app/Forms.h"
+#include "base/Forms.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "app/Forms.h"
+#include "base/Forms.h"
 
 #include <algorithm>
 
