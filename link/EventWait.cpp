@@ -56,3 +56,11 @@ int EventWait::Active()
 {
     return int(waits().size());
 }
+
+WaitDeadline::WaitDeadline(int ms)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { m_expired = true; });
+    m_timer.start(qMax(0, ms));
+}

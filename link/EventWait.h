@@ -11,15 +11,17 @@
 // processor time while nothing happens.
 //
 // Usage:
+//     const WaitDeadline deadline(2000);
 //     EventWait wait;
 //     wait.wakeOn(&port, &SerialPort::dataArrived);
-//     wait.wakeOn(&deadlineTimer, &QTimer::timeout);
-//     while (!done())
+//     deadline.wakes(wait);
+//     while (!done() && !deadline.expired())
 //         wait.sleep();
 
 #include <QEventLoop>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
 class EventWait
 {
@@ -52,4 +54,20 @@ private:
 
     QEventLoop m_loop;
     bool m_woken = false;
+};
+
+// The time a wait may take: a precise timer started at once, which wakes the waits it is given to.
+class WaitDeadline
+{
+public:
+    explicit WaitDeadline(int ms);
+    WaitDeadline(const WaitDeadline &) = delete;
+    WaitDeadline &operator=(const WaitDeadline &) = delete;
+
+    bool expired() const { return m_expired; }
+    void wakes(EventWait &wait) const { wait.wakeOn(&m_timer, &QTimer::timeout); }
+
+private:
+    QTimer m_timer;
+    bool m_expired = false;
 };

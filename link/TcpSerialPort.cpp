@@ -47,19 +47,14 @@ TcpFailure failureOf(QAbstractSocket::SocketError error)
 template <typename Done>
 bool waitFor(int ms, const QTcpSocket *socket, Done done)
 {
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    bool expired = false;
-    QObject::connect(&deadline, &QTimer::timeout, [&expired] { expired = true; });
+    const WaitDeadline deadline(ms);
     EventWait wait;
-    wait.wakeOn(&deadline, &QTimer::timeout);
+    deadline.wakes(wait);
     if (socket) {
         wait.wakeOn(socket, &QAbstractSocket::stateChanged);
         wait.wakeOn(socket, &QAbstractSocket::errorOccurred);
     }
-    deadline.start(qMax(0, ms));
-    while (!done() && !expired)
+    while (!done() && !deadline.expired())
         wait.sleep();
     return done();
 }
