@@ -217,11 +217,9 @@ std::optional<int> frmZeroSpan::readAdjustmentState()
     ModuleCommand command;
     if (!command)
         return std::nullopt;
-    G.CommForm = &Forms::get<frmMain>();
-    CommOpen();
     QString payload;
     std::optional<int> state;
-    if (G.LinkUp && DataRead(Item::ZeroSpanState, G.AdjChannel, payload))
+    if (OpenLink() && DataRead(Item::ZeroSpanState, G.AdjChannel, payload))
         state = WholeNumber(payload).value_or(0); // a state that is no number is no adjustment
     if (ModuleCommand::Cancelled()) {
         EndAdjustmentQuietly();
@@ -245,9 +243,7 @@ void frmZeroSpan::resetAdjustment()
     ModuleCommand command;
     if (!command)
         return;
-    G.CommForm = &Forms::get<frmMain>();
-    CommOpen();
-    if (G.LinkUp) {
+    if (OpenLink()) {
         const QString data = NN(G.AdjChannel) + QStringLiteral("0");
         QString reply;
         if (!ParameterWrite(Item::ZeroSpanState, data, reply) &&

@@ -1,33 +1,13 @@
 #include "app/frmMain.h"
 
-#include "adjust/frmSetComp.h"
-#include "adjust/frmZeroSpan.h"
 #include "base/Forms.h"
-#include "base/MsgBox.h"
-#include "base/Modal.h"
 #include "app/NoticeLabel.h"
 #include "base/Resources.h"
 #include "base/Twips.h"
-#include "app/frmAbout.h"
-#include "app/frmCommLog.h"
 #include "connection/ReconnectStrip.h"
-#include "connection/frmLoading.h"
-#include "editors/frmAlarm.h"
-#include "editors/frmBurnout.h"
-#include "editors/frmCJM.h"
-#include "editors/frmLineNoise.h"
-#include "editors/frmTimeCon.h"
-#include "files/Files.h"
-#include "files/Transfer.h"
-#include "files/frmCompare.h"
 #include "link/CommLog.h"
 #include "link/ModuleCommand.h"
 #include "model/Globals.h"
-#include "panels/AnalogPanel.h"
-#include "panels/PanelOfKind.h"
-#include "settings/CounterSettings.h"
-#include "settings/ModbusSettings.h"
-#include "trend/TrendTools.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,8 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr const char *KeyProperty = "key";
 
 // The picture of the status strip: a module on its rail, drawn here.
 QPixmap modulePicture()
@@ -110,8 +88,7 @@ frmMain::frmMain()
     mnuConnDisConn->setEnabled(false);
     for (int position : {4, 5, 8, 9})
         button(position)->setEnabled(false);
-    InstallTrendTools(*this);
-    InstallCompareCommands(*this);
+    installCommands();
     ModuleCommand::SetStartListener([this] {
         if (m_outcomeShown)
             ShowNotice(QString(), 0);
@@ -153,11 +130,11 @@ void frmMain::buildMenus()
     mnuFile = file->menuAction();
     mnuFileOpen = addItem(file, QStringLiteral("mnuFileOpen"), QStringLiteral("1002"));
     mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(mnuFileOpen, &QAction::triggered, this, [] { FileOpen(); });
-    mnuFileSave = addItem(file, QStringLiteral("mnuFileSave"), QStringLiteral("1004"));
-    connect(mnuFileSave, &QAction::triggered, this, [] { FileSave(); });
-    mnuFileSaveAs = addItem(file, QStringLiteral("mnuFileSaveAs"), QStringLiteral("1005"));
-    connect(mnuFileSaveAs, &QAction::triggered, this, [] { FileSaveAs(); });
+    connect(mnuFileOpen, &QAction::triggered, this, &frmMain::mnuFileOpen_Click);
+    mnuFileSave = addItem(file, QStringLiteral("mnuFileSave"), QStringLiteral("1004"),
+                          &frmMain::mnuFileSave_Click);
+    mnuFileSaveAs = addItem(file, QStringLiteral("mnuFileSaveAs"), QStringLiteral("1005"),
+                            &frmMain::mnuFileSaveAs_Click);
     mnuFileBar0 = addBar(file, QStringLiteral("mnuFileBar0"));
     mnuFileExit = addItem(file, QStringLiteral("mnuFileExit"), QStringLiteral("1012"),
                           &frmMain::mnuFileExit_Click);
@@ -189,19 +166,18 @@ void frmMain::buildMenus()
     mnuConfigLineNoise =
         addItem(config, QStringLiteral("mnuConfigLineNoise"), QStringLiteral("2049"));
     mnuConfigCJM = addItem(config, QStringLiteral("mnuConfigCJM"), QStringLiteral("1040"));
-    connect(mnuConfigBurnout, &QAction::triggered, this, [] { frmBurnout::BurnoutSet(); });
-    connect(mnuConfigFilter, &QAction::triggered, this, [] { frmTimeCon::FilterSet(); });
-    connect(mnuConfigLineNoise, &QAction::triggered, this, [] { frmLineNoise::LineNoiseSet(); });
-    connect(mnuConfigCJM, &QAction::triggered, this, [] { frmCJM::CJM(); });
+    connect(mnuConfigBurnout, &QAction::triggered, this, &frmMain::mnuConfigBurnout_Click);
+    connect(mnuConfigFilter, &QAction::triggered, this, &frmMain::mnuConfigFilter_Click);
+    connect(mnuConfigLineNoise, &QAction::triggered, this, &frmMain::mnuConfigLineNoise_Click);
+    connect(mnuConfigCJM, &QAction::triggered, this, &frmMain::mnuConfigCJM_Click);
     mnuConfigBar2 = addBar(config, QStringLiteral("mnuConfigBar2"));
     mnuConfigCount = addItem(config, QStringLiteral("mnuConfigCount"), QStringLiteral("1048"),
                              &frmMain::mnuConfigCount_Click);
     mnuConfigBar1 = addBar(config, QStringLiteral("mnuConfigBar1"));
-    mnuConfigUpload = addItem(config, QStringLiteral("mnuConfigUpload"), QStringLiteral("2027"));
-    connect(mnuConfigUpload, &QAction::triggered, this, [] { ConfigUpload(); });
-    mnuConfigDownload =
-        addItem(config, QStringLiteral("mnuConfigDownload"), QStringLiteral("2028"));
-    connect(mnuConfigDownload, &QAction::triggered, this, [] { ConfigDownload(); });
+    mnuConfigUpload = addItem(config, QStringLiteral("mnuConfigUpload"), QStringLiteral("2027"),
+                              &frmMain::mnuConfigUpload_Click);
+    mnuConfigDownload = addItem(config, QStringLiteral("mnuConfigDownload"),
+                                QStringLiteral("2028"), &frmMain::mnuConfigDownload_Click);
 
     m_monitorMenu = addMenu(QStringLiteral("mnuMonitor"), QStringLiteral("1042"));
     mnuMonitor = m_monitorMenu->menuAction();
@@ -220,8 +196,8 @@ void frmMain::buildMenus()
 
     QMenu *alarm = addMenu(QStringLiteral("mnuAlarm"), QStringLiteral("2112"));
     mnuAlarm = alarm->menuAction();
-    mnuAlarmOutput = addItem(alarm, QStringLiteral("mnuAlarmOutput"), QStringLiteral("2113"));
-    connect(mnuAlarmOutput, &QAction::triggered, this, [] { frmAlarm::AlarmSet(); });
+    mnuAlarmOutput = addItem(alarm, QStringLiteral("mnuAlarmOutput"), QStringLiteral("2113"),
+                             &frmMain::mnuAlarmOutput_Click);
 
     // A gap before Help, nothing to choose: a separator, which assistive technology passes over
     // (a blank entry would be announced as an unnamed, dimmed menu).
@@ -282,7 +258,7 @@ void frmMain::buildToolbar()
             const QString key = QString::fromLatin1(design.key);
             action = tbToolbar->addAction(style()->standardIcon(design.picture), key);
             action->setObjectName(QStringLiteral("tb") + key);
-            action->setProperty(KeyProperty, key);
+            action->setProperty(ButtonKeyProperty, key);
             action->setToolTip(QString::number(design.tooltip));
             connect(action, &QAction::triggered, this,
                     [this, action] { tbToolbar_ButtonClick(action); });
@@ -298,7 +274,7 @@ void frmMain::buildToolbar()
     tbCommLog->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     // From every window of the program (the trend, the log itself), not only the main window.
     tbCommLog->setShortcutContext(Qt::ApplicationShortcut);
-    connect(tbCommLog, &QAction::triggered, this, [this] { frmCommLog::Open(*this); });
+    connect(tbCommLog, &QAction::triggered, this, &frmMain::tbCommLog_Click);
     if (QWidget *widget = tbToolbar->widgetForAction(tbCommLog))
         widget->setAccessibleName(tbCommLog->text());
 }
@@ -422,7 +398,7 @@ void frmMain::nameToolbarButtons()
 QAction *frmMain::button(const QString &key) const
 {
     for (QAction *action : m_buttons) {
-        if (action && action->property(KeyProperty).toString() == key)
+        if (action && action->property(ButtonKeyProperty).toString() == key)
             return action;
     }
     return nullptr;
@@ -500,6 +476,13 @@ void CommandStates::Restore() const
     }
 }
 
+bool OpenLink()
+{
+    G.CommForm = &Forms::get<frmMain>();
+    CommOpen();
+    return G.LinkUp;
+}
+
 void ShowOnly(QWidget &window)
 {
     const auto loaded = Forms::loaded();
@@ -514,21 +497,6 @@ void ShowOnly(QWidget &window)
                        TwipsToPixels(8850, reference), TwipsToPixels(7880, reference));
     window.show();
     window.raise();
-}
-
-// ---- commands ----
-
-void frmMain::mnuFileExit_Click()
-{
-    if (ModuleCommand::Running()) {
-        // The command talking to the module ends quietly first.
-        ModuleCommand::Cancel([this] { mnuFileExit_Click(); });
-        return;
-    }
-    if (MSComm1().isOpen())
-        MSComm1().close();
-    // An open configuration file is closed by the file commands' own owner once they exist.
-    close();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -558,146 +526,5 @@ void frmMain::unloadOthers()
         if (!last)
             return;
         Forms::unload(last);
-    }
-}
-
-void frmMain::mnuConnConn_Click()
-{
-    ModuleCommand command;
-    if (!command)
-        return;
-    G.MonitorHold = true;
-    Timer1().stop();
-    frmLoading::Connecting();
-}
-
-void frmMain::mnuConnDisConn_Click()
-{
-    if (ModuleCommand::Running()) {
-        // Disconnect while Connect still reads: Connect ends quietly, then the link closes.
-        ModuleCommand::Cancel([this] { mnuConnDisConn_Click(); });
-        return;
-    }
-    frmLoading::DisConnecting();
-    for (int row = 1; row <= 6; ++row) {
-        lblTitle(row)->clear();
-        lblData(row)->clear();
-    }
-    const int kind = G.curKind();
-    if (AnalogPanel *panel = AnalogPanelOfKind(kind)) {
-        for (int ch = 1; ch <= panel->channels(); ++ch) {
-            for (QLabel *label : {panel->lblReal(ch), panel->lblUnit1(ch), panel->lblRaw(ch),
-                                  panel->lblUnit2(ch)})
-                label->clear();
-        }
-    } else if (kind != KindE4 && kind != KindF9 && kind != KindL7) {
-        MsgBox(QStringLiteral("No Model"), MsgIcon::None, QStringLiteral("Type set"));
-    }
-}
-
-void frmMain::mnuModelModel_Click(int index)
-{
-    static constexpr int16_t Kinds[] = {KindNone, KindUt5, KindK6, KindUt8};
-    if (index < 1 || index > 3)
-        return;
-    const int16_t kind = Kinds[index];
-    G.CurModelKind = kind;
-    // Only the chosen analog panel stays loaded.
-    if (kind != KindUt5)
-        Forms::unload<frmUt5>();
-    if (kind != KindK6)
-        Forms::unload<frmK6>();
-    if (kind != KindUt8)
-        Forms::unload<frmUt8>();
-    ShowPanelOfKind(kind);
-}
-
-void frmMain::mnuConfigModBus_Click()
-{
-    if (G.curKind() == KindUt8)
-        Forms::get<frmModSetUt8>().ModSet();
-    else
-        Forms::get<frmModSet>().ModSet();
-}
-
-void frmMain::mnuConfigCount_Click()
-{
-    Forms::get<frmCountSet>().CountSet();
-}
-
-void frmMain::mnuMonitor_Click()
-{
-    G.MonitorHold = true;
-    Timer1().stop();
-}
-
-void frmMain::mnuMonitorStart_Click()
-{
-    ModuleCommand command;
-    if (!command)
-        return;
-    G.MonitorHold = false;
-    Timer1().start();
-    frmLoading::Starting();
-    frmLoading::Monitoring();
-    frmLoading::Stopping();
-}
-
-void frmMain::mnuMonitorStop_Click()
-{
-    G.MonitorHold = false;
-    Timer1().start();
-    if (G.MonitorOn)
-        G.MonitorOn = false;
-    else if (frmLoading::StartRunning())
-        frmLoading::RequestStop(); // Start still opens the link; its command runs Stopping
-    else
-        frmLoading::Stopping();
-}
-
-void frmMain::mnuAdjZeroSpan_Click()
-{
-    Forms::get<frmZeroSpan>().ZeroSpan();
-    Forms::unload<frmZeroSpan>();
-}
-
-void frmMain::mnuAdjComp_Click()
-{
-    Forms::get<frmSetComp>().SetComp();
-    Forms::unload<frmSetComp>();
-}
-
-void frmMain::mnuHelpAbout_Click()
-{
-    ShowModal(Forms::get<frmAbout>());
-    Forms::unload<frmAbout>();
-}
-
-void frmMain::NotSupported()
-{
-    MsgBox(QStringLiteral("Not supported."), MsgIcon::Information, windowTitle());
-}
-
-void frmMain::tbToolbar_ButtonClick(QAction *button)
-{
-    const QString key = button->property(KeyProperty).toString();
-    if (key == QLatin1String("MonitorStart")) {
-        mnuMonitorStart_Click();
-    } else if (key == QLatin1String("MonitorStop")) {
-        mnuMonitorStop_Click();
-    } else if (key == QLatin1String("ConfigUpload")) {
-        this->button(8)->setEnabled(false);
-        ConfigUpload();
-        this->button(8)->setEnabled(true);
-    } else if (key == QLatin1String("ConfigDownload")) {
-        ConfigDownload();
-    } else if (key == QLatin1String("Open")) {
-        FileOpen();
-    } else if (key == QLatin1String("Save")) {
-        FileSave();
-    } else if (key == QLatin1String("SaveAs")) {
-        FileSaveAs();
-    } else if (key == QLatin1String("HelpContent")) {
-        NotSupported();
     }
 }

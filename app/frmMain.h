@@ -47,6 +47,8 @@ public:
     QToolBar *tbToolbar;
     QAction *button(int position) const { return m_buttons.at(std::size_t(position)); }
     QAction *button(const QString &key) const;
+    // The property a toolbar button carries its key in.
+    static constexpr const char *ButtonKeyProperty = "key";
     static constexpr int ButtonCount = 11;
     // Every toolbar button at once.
     void setButtonsEnabled(bool enabled);
@@ -76,27 +78,45 @@ public:
     QWidget *childArea() const { return m_childArea; }
     QLabel *lblHint;
 
-    // ---- commands ----
+    // ---- commands (app/MainCommands.cpp) ----
+    void mnuFileOpen_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
     void mnuFileExit_Click();
     void mnuConnConn_Click();
     void mnuConnDisConn_Click();
     void mnuModelModel_Click(int index);
     void mnuConfigModBus_Click();
     void mnuConfigCount_Click();
+    void mnuConfigBurnout_Click();
+    void mnuConfigFilter_Click();
+    void mnuConfigLineNoise_Click();
+    void mnuConfigCJM_Click();
+    void mnuConfigUpload_Click();
+    void mnuConfigDownload_Click();
     void mnuMonitor_Click(); // the menu opens
     void mnuMonitorStart_Click();
     void mnuMonitorStop_Click();
     void mnuAdjZeroSpan_Click();
     void mnuAdjComp_Click();
+    void mnuAlarmOutput_Click();
     void mnuHelpAbout_Click();
     void NotSupported();
     void tbToolbar_ButtonClick(QAction *button);
+    void tbCommLog_Click();
+
+    // What the panels' buttons open; the windows stand above the panels.
+    void ChannelTypeSet();  // an analog panel's channel button: the range of SelChannel
+    void ChannelCountSet(); // the L7 panel's channel button: the counter of SelChannel
+    void CountPresetSet();  // the F9 panel's preset button
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMenus();
+    // The commands that come with their own menu entries (the trend, Compare).
+    void installCommands();
     void buildToolbar();
     void buildStatusStrip();
     void buildKeyboardAccess();
@@ -151,6 +171,10 @@ public:
 private:
     CommandStates m_before;
 };
+
+// How every command opens the link: on the main window's port (CommForm), asking for the port
+// when the module has not answered yet (CommOpen). True when the module answers.
+bool OpenLink();
 
 // Shows one window alone in the main window's child area: every other loaded window but the main
 // window is hidden, then this one is placed and shown.

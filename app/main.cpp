@@ -1,5 +1,6 @@
 #include "base/Forms.h"
 #include "app/StartUp.h"
+#include "app/Wiring.h"
 #include "app/frmAbout.h"
 #include "app/frmMain.h"
 #include "files/Files.h"
@@ -44,6 +45,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    InstallProgramWiring();
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationVersion(ProgramVersionText);
     // The desktop matches the window to its installed entry and icon.

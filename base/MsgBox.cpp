@@ -1,7 +1,5 @@
 #include "base/MsgBox.h"
 
-#include "link/ModuleCommand.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -9,6 +7,12 @@
 #include <memory>
 
 namespace {
+bool &quiet()
+{
+    static bool q = false;
+    return q;
+}
+
 MsgBoxHook &hookSlot()
 {
     static MsgBoxHook hook;
@@ -45,7 +49,7 @@ QWidget *ownerWindow()
 // ended on purpose: Disconnect, Exit or a lost port end without more boxes).
 std::unique_ptr<QMessageBox> makeBox(const QString &prompt, MsgIcon icon, const QString &title)
 {
-    if (ModuleCommand::Cancelled())
+    if (quiet())
         return nullptr;
     const MsgRecord record{prompt, icon, title.isEmpty() ? AppTitle : title};
     if (hookSlot()) {
@@ -63,6 +67,11 @@ std::unique_ptr<QMessageBox> makeBox(const QString &prompt, MsgIcon icon, const 
 }
 
 } // namespace
+
+void SetMsgBoxQuiet(bool on)
+{
+    quiet() = on;
+}
 
 void SetMsgBoxHook(MsgBoxHook hook)
 {

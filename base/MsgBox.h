@@ -25,6 +25,10 @@ void MsgBox(const QString &prompt, MsgIcon icon = MsgIcon::None, const QString &
 // hook below like any box.
 void MsgBoxLater(const QString &prompt, MsgIcon icon = MsgIcon::None, const QString &title = {});
 
+// While quiet, no box is shown or handed to the hook: a command is being ended on purpose
+// (Disconnect, Exit, a lost port) and ends without more boxes. The link sets it.
+void SetMsgBoxQuiet(bool quiet);
+
 // Test seam: while a hook is set, boxes are handed to it instead of being shown.
 using MsgBoxHook = std::function<void(const MsgRecord &)>;
 void SetMsgBoxHook(MsgBoxHook hook);

@@ -11,6 +11,7 @@
 //   build/bench/tarvik-bench-adjust [seconds-per-window]
 // Run it from the build folder's parent or give TARVIK_SIM the simulator's path.
 
+#include "app/Wiring.h"
 #include "adjust/frmSetComp.h"
 #include "adjust/frmSetZeroSpan.h"
 #include "adjust/frmZeroSpan.h"
@@ -176,6 +177,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallProgramWiring();
     const int ms = 1000 * (argc > 1 ? std::max(2, std::atoi(argv[1])) : 10);
     wall.start();
 

@@ -4,6 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/tarvik-compare-screenshot FILE.png [en|ja]
 
+#include "app/Wiring.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
@@ -29,6 +30,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    InstallProgramWiring();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FILE.png [en|ja]\n", argv[0]);
         return 2;

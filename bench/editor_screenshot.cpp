@@ -5,6 +5,7 @@
 //
 // EDITOR: type, burnout, filter, noise, alarm or cjm.
 
+#include "app/Wiring.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
@@ -56,6 +57,7 @@ QImage withTitle(QDialog &dialog)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    InstallProgramWiring();
     const std::map<QString, std::function<void()>> openers{
         {QStringLiteral("type"), [] { G.SelChannel = 1; frmType::TypeSet(); }},
         {QStringLiteral("burnout"), [] { frmBurnout::BurnoutSet(); }},

@@ -16,6 +16,7 @@
 // FAULT_BOXES_WIRE=1 prints each run's commands to stderr ("(-)" no answer, "(drop)" the line
 // dropped); FAULT_BOXES_PHASES=1 the time of each phase.
 
+#include "app/Wiring.h"
 #include "adjust/frmSetComp.h"
 #include "adjust/frmSetZeroSpan.h"
 #include "adjust/frmZeroSpan.h"
@@ -534,6 +535,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    InstallProgramWiring();
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
     const QStringList faults{QString(),

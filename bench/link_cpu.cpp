@@ -6,6 +6,7 @@
 //
 //   build/bench/tarvik-bench-link [exchanges] [reply-delay-ms]
 
+#include "app/Wiring.h"
 #include "link/Communication.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
 
     qputenv("TARVIK_COM1", name);
     QCoreApplication app(argc, argv);
+    InstallProgramWiring();
     InitData();
     CommHost host;
     G.CommForm = &host;

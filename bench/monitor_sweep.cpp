@@ -16,6 +16,7 @@
 //   build/bench/tarvik-bench-monitor [paced-sweeps] [memory-sweeps] [logged-exchanges]
 // Run it from the build folder's parent or give TARVIK_SIM the simulator's path.
 
+#include "app/Wiring.h"
 #include "base/Forms.h"
 #include "app/frmCommLog.h"
 #include "app/frmMain.h"
@@ -71,6 +72,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallProgramWiring();
     const int pacedSweeps = argc > 1 ? std::atoi(argv[1]) : 5;
     const int memorySweeps = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int loggedExchanges = argc > 3 ? std::atoi(argv[3]) : 100000;

@@ -12,6 +12,7 @@
 //   build/bench/tarvik-bench-record [paced-sweeps] [simulated-hours]
 // Run it from the build folder's parent or give TARVIK_SIM the simulator's path.
 
+#include "app/Wiring.h"
 #include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
@@ -117,6 +118,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallProgramWiring();
     const int pacedCount = argc > 1 ? std::atoi(argv[1]) : 6;
     const int simulatedHours = argc > 2 ? std::atoi(argv[2]) : 24;
     QTemporaryDir scratch;

@@ -3,6 +3,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/tarvik-screenshot MODEL FILE.png [en|ja]
 
+#include "app/Wiring.h"
 #include "base/Forms.h"
 #include "base/Resources.h"
 #include "app/frmMain.h"
@@ -19,6 +20,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    InstallProgramWiring();
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s MODEL FILE.png [en|ja]\n", argv[0]);
         return 2;

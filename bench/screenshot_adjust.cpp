@@ -7,6 +7,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/tarvik-screenshot-adjust DIR [en|ja]
 
+#include "app/Wiring.h"
 #include "adjust/frmSetComp.h"
 #include "adjust/frmSetZeroSpan.h"
 #include "adjust/frmZeroSpan.h"
@@ -69,6 +70,7 @@ void connectTo(const QString &model)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    InstallProgramWiring();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s DIR [en|ja]\n", argv[0]);
         return 2;

@@ -5,6 +5,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/tarvik-screenshot-link DIR [en|ja]
 
+#include "app/Wiring.h"
 #include "base/Forms.h"
 #include "base/Resources.h"
 #include "app/frmCommLog.h"
@@ -61,6 +62,7 @@ bool save(QWidget &widget, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    InstallProgramWiring();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s DIR [en|ja]\n", argv[0]);
         return 2;

@@ -6,6 +6,7 @@
 // WINDOW: modbus (frmModSet, UT5 module), modbus-ut8 (frmModSetUt8), count (frmCount, channel 3
 // of an L7 module), count-set (frmCountSet), count-preset (frmCntPreset, F9W2 module).
 
+#include "app/Wiring.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
@@ -41,6 +42,7 @@ struct Shot
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    InstallProgramWiring();
     const Shot shots[] = {
         {"modbus", "VQ7_UT5", [] { Forms::get<frmMain>().mnuConfigModBus->trigger(); }},
         {"modbus-ut8", "VQ7S_UT8", [] { Forms::get<frmMain>().mnuConfigModBus->trigger(); }},

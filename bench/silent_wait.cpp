@@ -9,6 +9,7 @@
 //
 //   tarvik-bench-silent [answered-exchanges] [reply-delay-ms] [silent-exchanges]
 
+#include "app/Wiring.h"
 #include "base/MsgBox.h"
 #include "bench/BenchSupport.h"
 #include "link/Communication.h"
@@ -68,6 +69,7 @@ int main(int argc, char **argv)
     const int silent = argc > 3 ? std::atoi(argv[3]) : 3;
 
     QCoreApplication app(argc, argv);
+    InstallProgramWiring();
     InitData();
     MemorySerialPort *memory = nullptr;
     SetSerialPortFactory([&memory] {

@@ -12,6 +12,7 @@
 //   build-windows/tarvik-bench-tcp.exe [rounds] [sweeps-per-round]   (tarvik-sim.exe beside it)
 // Or give TARVIK_SIM the simulator's path.
 
+#include "app/Wiring.h"
 #include "base/Forms.h"
 #include "app/frmMain.h"
 #include "bench/BenchSupport.h"
@@ -87,6 +88,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallProgramWiring();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int sweeps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
 

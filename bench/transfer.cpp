@@ -8,6 +8,7 @@
 //
 //   build/bench/tarvik-bench-transfer [rounds]
 
+#include "app/Wiring.h"
 #include "base/Forms.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
@@ -62,6 +63,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallProgramWiring();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
     QStringList told;

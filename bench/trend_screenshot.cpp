@@ -4,6 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/tarvik-trend-screenshot FILE.png [en|ja]
 
+#include "app/Wiring.h"
 #include "base/Forms.h"
 #include "base/Resources.h"
 #include "app/frmMain.h"
@@ -25,6 +26,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    InstallProgramWiring();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FILE.png [en|ja]\n", argv[0]);
         return 2;

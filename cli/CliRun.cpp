@@ -8,6 +8,7 @@
 #include "app/frmCommPort.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
+#include "app/Wiring.h"
 #include "connection/MonitorEvents.h"
 #include "connection/frmLoading.h"
 #include "files/ConfigCompare.h"
@@ -385,10 +386,7 @@ QString Session::portText() const
 // Opens the link and reads the identity, as Connect does before it reads the configuration.
 bool Session::openModule()
 {
-    frmMain &main = Forms::get<frmMain>();
-    G.CommForm = &main;
-    CommOpen();
-    if (!G.LinkUp)
+    if (!OpenLink())
         return false;
     if (frmLoading::ReadIdentity()) {
         m_optionsRead = true;
@@ -911,10 +909,7 @@ int Session::verify()
                     QStringLiteral("%1 did not read; the module was not asked").arg(file));
     // What Compare with File does once the file has read.
     ModuleCommand command;
-    frmMain &main = Forms::get<frmMain>();
-    G.CommForm = &main;
-    CommOpen();
-    if (!G.LinkUp)
+    if (!OpenLink())
         return moduleFailed(QStringLiteral("nothing compared"));
     const ModuleConfig module = ReadModuleConfig();
     if (ModuleCommand::Cancelled())
@@ -1068,6 +1063,7 @@ int RunCli(const CliRequest &request, char *argv0)
     // platform whatever the environment asks for: no display is needed, none is used.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallProgramWiring();
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationVersion(ProgramVersionText);
     int status = int(CliStatus::Usage);

@@ -249,26 +249,15 @@ bool Connecting()
     // they were before it: nothing was connected that Start, Upload or Disconnect could act on.
     const CommandStates before(main);
     const std::optional<int16_t> kindBefore = G.CurModelKind;
-    G.CommForm = &main;
     ConnectAttempt attempt;
-    CommOpen();
-    if (!G.LinkUp) {
+    if (!OpenLink()) {
         if (!ModuleCommand::Cancelled())
             tellLinkFailure(attempt);
         before.Restore();
         return false;
     }
 
-    SetMenuStates(main, {{&frmMain::mnuConfig, true},
-                         {&frmMain::mnuMonitor, true},
-                         {&frmMain::mnuAdjustment, true},
-                         {&frmMain::mnuModel, false},
-                         {&frmMain::mnuConnConn, false},
-                         {&frmMain::mnuConnDisConn, true},
-                         {&frmMain::mnuMonitorStop, false}});
-    main.button(QStringLiteral("MonitorStart"))->setEnabled(true);
-    main.button(QStringLiteral("ConfigUpload"))->setEnabled(true);
-    main.button(QStringLiteral("ConfigDownload"))->setEnabled(true);
+    ConnectedCommands(ConnectedBy::Connect);
 
     QString why;
     if (!ReadIdentity(&why)) {
@@ -295,6 +284,28 @@ bool Connecting()
         return false;
     }
     return true;
+}
+
+void ConnectedCommands(ConnectedBy by)
+{
+    frmMain &main = Forms::get<frmMain>();
+    const bool connect = by == ConnectedBy::Connect;
+    main.mnuConfig->setEnabled(true);
+    main.mnuMonitor->setEnabled(true);
+    main.mnuAdjustment->setEnabled(true);
+    if (connect)
+        main.mnuModel->setEnabled(false);
+    main.mnuConnConn->setEnabled(false);
+    main.mnuConnDisConn->setEnabled(true);
+    if (connect) {
+        main.mnuMonitorStop->setEnabled(false);
+        main.button(QStringLiteral("MonitorStart"))->setEnabled(true);
+        main.button(QStringLiteral("ConfigUpload"))->setEnabled(true);
+        main.button(QStringLiteral("ConfigDownload"))->setEnabled(true);
+    } else {
+        main.button(4)->setEnabled(true);
+        main.button(5)->setEnabled(true);
+    }
 }
 
 void DisConnecting()
@@ -336,9 +347,7 @@ void Starting()
 void Monitoring()
 {
     frmMain &main = Forms::get<frmMain>();
-    G.CommForm = &main;
-    CommOpen();
-    if (!G.LinkUp || start().stopRequested || ModuleCommand::Cancelled())
+    if (!OpenLink() || start().stopRequested || ModuleCommand::Cancelled())
         return;
 
     const int index = ModelIndex(main.lblData(1)->text());

@@ -11,6 +11,13 @@ namespace frmLoading {
 // before a failure stays. True when all of it was read.
 bool Connecting();
 
+// The commands once the module answers: Configuration, Monitor, Adjustment and Disconnect on,
+// Connect off. A Connect also turns Model and Monitor Stop off and the toolbar's Start, Upload and
+// Download on; a whole upload that opened the link itself turns on toolbar buttons 4 and 5 only
+// (the panel's rules then apply in both cases).
+enum class ConnectedBy { Connect, Upload };
+void ConnectedCommands(ConnectedBy by);
+
 // Closes the link and puts the commands back to their disconnected state. The panel on view and
 // the configuration stay.
 void DisConnecting();

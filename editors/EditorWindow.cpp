@@ -4,6 +4,7 @@
 #include "base/MsgBox.h"
 #include "base/Resources.h"
 #include "base/Twips.h"
+#include "app/frmDialog.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
 #include "link/Communication.h"
@@ -148,6 +149,19 @@ EditorCommand::~EditorCommand()
         --m_window->m_talking;
 }
 
+void EditorWindow::ConfirmedDownload(const QString &confirmation, const QString &failTitle,
+                                     const std::function<bool()> &download)
+{
+    frmDialog::Dialog(confirmation);
+    if (!G.DialogOk)
+        return;
+    EditorCommand command(*this);
+    if (!command)
+        return;
+    if (!RunDownload(download))
+        MsgBox(LoadResString(3003), MsgIcon::Critical, failTitle);
+}
+
 bool RunDownload(const std::function<bool()> &download)
 {
     frmMain *main = Forms::ifLoaded<frmMain>();
@@ -165,13 +179,6 @@ bool ModuleFree()
 {
     ModuleCommand probe; // tells the user when the module is busy
     return bool(probe);
-}
-
-bool OpenLink()
-{
-    G.CommForm = &Forms::get<frmMain>();
-    CommOpen();
-    return G.LinkUp;
 }
 
 bool IsModuleText(const QString &text)

@@ -38,6 +38,12 @@ protected:
     QFrame *LayOutSetting(QLabel *heading, QWidget *control, QWidget *unit, QPushButton *download,
                           QPushButton *exit);
 
+    // A Download button's command: the confirmation (frmDialog) with its text, then the download
+    // under an EditorCommand through RunDownload; a write that fails is told with resource 3003
+    // under failTitle. Nothing happens when the user does not confirm or another command runs.
+    void ConfirmedDownload(const QString &confirmation, const QString &failTitle,
+                           const std::function<bool()> &download);
+
 private:
     friend class EditorCommand;
     int m_talking = 0;
@@ -76,8 +82,6 @@ bool RunDownload(const std::function<bool()> &download);
 // window would hold that command's wait until it closes. The user gets the busy notice.
 bool ModuleFree();
 
-// CommForm set to the main window, then CommOpen; true when the module answered.
-bool OpenLink();
 
 // Text the module and the configuration file can both take: printable ASCII without a double
 // quote (the file keeps texts in double quotes).

@@ -1,11 +1,11 @@
 #include "editors/frmAlarm.h"
 
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
 #include "app/TalkingButtons.h"
-#include "app/frmDialog.h"
 #include "connection/DisplayRules.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
@@ -79,14 +79,8 @@ void frmAlarm::optAlarm_Click(int k)
 
 void frmAlarm::cmdDownload_Click()
 {
-    frmDialog::Dialog(QStringLiteral("Starting download for Discrete Output."));
-    if (!G.DialogOk)
-        return;
-    EditorCommand command(*this);
-    if (!command)
-        return;
-    if (!RunDownload([this] { return download(); }))
-        MsgBox(LoadResString(3003), MsgIcon::Critical, QStringLiteral("Alarm Output Download"));
+    ConfirmedDownload(QStringLiteral("Starting download for Discrete Output."),
+                      QStringLiteral("Alarm Output Download"), [this] { return download(); });
 }
 
 bool frmAlarm::download()

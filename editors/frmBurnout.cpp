@@ -1,11 +1,11 @@
 #include "editors/frmBurnout.h"
 
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
 #include "app/TalkingButtons.h"
-#include "app/frmDialog.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/TxtBus.h"
@@ -97,14 +97,8 @@ void frmBurnout::cboBurnout_Click()
 
 void frmBurnout::cmdDownload_Click()
 {
-    frmDialog::Dialog(QStringLiteral("Starting download for Burnout Type."));
-    if (!G.DialogOk)
-        return;
-    EditorCommand command(*this);
-    if (!command)
-        return;
-    if (!RunDownload([this] { return download(); }))
-        MsgBox(LoadResString(3003), MsgIcon::Critical, CfgDownloadTitle);
+    ConfirmedDownload(QStringLiteral("Starting download for Burnout Type."), CfgDownloadTitle,
+                      [this] { return download(); });
 }
 
 bool frmBurnout::download()

@@ -1,11 +1,11 @@
 #include "editors/frmLineNoise.h"
 
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
 #include "app/TalkingButtons.h"
-#include "app/frmDialog.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/TxtBus.h"
@@ -73,14 +73,8 @@ void frmLineNoise::cboLineNoise_Click()
 
 void frmLineNoise::cmdDownload_Click()
 {
-    frmDialog::Dialog(QStringLiteral("Starting download for Line Noise Filter Type."));
-    if (!G.DialogOk)
-        return;
-    EditorCommand command(*this);
-    if (!command)
-        return;
-    if (!RunDownload([this] { return download(); }))
-        MsgBox(LoadResString(3003), MsgIcon::Critical, QStringLiteral("Cfg. Download"));
+    ConfirmedDownload(QStringLiteral("Starting download for Line Noise Filter Type."),
+                      QStringLiteral("Cfg. Download"), [this] { return download(); });
 }
 
 bool frmLineNoise::download()

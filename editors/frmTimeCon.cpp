@@ -1,11 +1,11 @@
 #include "editors/frmTimeCon.h"
 
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
 #include "app/TalkingButtons.h"
-#include "app/frmDialog.h"
 #include "connection/DisplayRules.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
@@ -112,14 +112,8 @@ void frmTimeCon::cmdDownload_Click()
     // a value would read the item instead of writing it.
     if (!keepsConfiguration() && !acceptable(txtFilter->text()))
         return;
-    frmDialog::Dialog(QStringLiteral("Starting download for Filter Time Const."));
-    if (!G.DialogOk)
-        return;
-    EditorCommand command(*this);
-    if (!command)
-        return;
-    if (!RunDownload([this] { return download(); }))
-        MsgBox(LoadResString(3003), MsgIcon::Critical, FilterDownloadTitle);
+    ConfirmedDownload(QStringLiteral("Starting download for Filter Time Const."), FilterDownloadTitle,
+                      [this] { return download(); });
 }
 
 bool frmTimeCon::download()

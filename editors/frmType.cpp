@@ -1,11 +1,11 @@
 #include "editors/frmType.h"
 
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
 #include "app/TalkingButtons.h"
-#include "app/frmDialog.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/TxtBus.h"
@@ -405,14 +405,8 @@ void frmType::cmdDownload_Click()
         MsgBox(LoadResString(4101).arg(ch), MsgIcon::Exclamation, TypeDownloadTitle);
         return;
     }
-    frmDialog::Dialog(QStringLiteral("Starting download for Channel No.") + QString::number(ch));
-    if (!G.DialogOk)
-        return;
-    EditorCommand command(*this);
-    if (!command)
-        return;
-    if (!RunDownload([this, ch] { return download(ch); }))
-        MsgBox(LoadResString(3003), MsgIcon::Critical, TypeDownloadTitle);
+    ConfirmedDownload(QStringLiteral("Starting download for Channel No.") + QString::number(ch),
+                      TypeDownloadTitle, [this, ch] { return download(ch); });
 }
 
 bool frmType::download(int ch)

@@ -119,17 +119,9 @@ bool ConfigUpload()
     if (!command)
         return false;
     frmMain &main = Forms::get<frmMain>();
-    G.CommForm = &main;
-    CommOpen();
-    if (!G.LinkUp)
+    if (!OpenLink())
         return false;
-    SetMenuStates(main, {{&frmMain::mnuConfig, true},
-                         {&frmMain::mnuMonitor, true},
-                         {&frmMain::mnuAdjustment, true},
-                         {&frmMain::mnuConnConn, false},
-                         {&frmMain::mnuConnDisConn, true}});
-    main.button(4)->setEnabled(true);
-    main.button(5)->setEnabled(true);
+    frmLoading::ConnectedCommands(frmLoading::ConnectedBy::Upload);
     if (upload(main))
         return true;
     MsgBox(LoadResString(3004), MsgIcon::Critical, QStringLiteral("Monitoring"));
@@ -147,9 +139,7 @@ bool ConfigDownload()
     frmMain &main = Forms::get<frmMain>();
     const TalkingButtonsHeld held(main);
     WriteSeries series;
-    G.CommForm = &main;
-    CommOpen();
-    bool ok = G.LinkUp;
+    bool ok = OpenLink();
     if (ok) {
         Progress progress(main);
         switch (G.curKind()) {

@@ -293,9 +293,7 @@ void CompareWithFile()
         return;
 
     frmMain &main = Forms::get<frmMain>();
-    G.CommForm = &main;
-    CommOpen();
-    if (!G.LinkUp)
+    if (!OpenLink())
         return;
     const ModuleConfig module = readModule(main);
     if (ModuleCommand::Cancelled())

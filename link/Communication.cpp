@@ -2,14 +2,13 @@
 
 #include "base/MsgBox.h"
 #include "base/Resources.h"
-#include "app/frmCommPort.h"
-#include "connection/frmLoading.h"
 #include "link/EventWait.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/LinkObserver.h"
 #include "link/LinkRecovery.h"
 #include "link/LinkStatus.h"
+#include "link/LinkWindows.h"
 #include "link/ModuleCommand.h"
 #include "link/PortNames.h"
 #include "link/DevicePort.h"
@@ -60,7 +59,7 @@ void linkFailed(const QString &prompt,
             return;
     }
     MsgBox(prompt, MsgIcon::Exclamation, LoadResString(3001));
-    frmLoading::Stopping();
+    CommandsIdle();
 }
 
 // After the port was lost only a Connect may reach the module again: nothing is sent on behalf of a
@@ -159,7 +158,7 @@ void portLost(const SerialPort &port)
     MsgBox(LoadResString(4501).arg(port.errorString()), MsgIcon::Critical, SendReceiveTitle);
     CommClose();
     LinkRecovery::Instance().noteLost(portNumber);
-    ModuleCommand::Cancel(frmLoading::LinkLost);
+    ModuleCommand::Cancel(LinkLostToWindows);
 }
 
 // A failure of the exchange itself: told (a lost port as a lost connection), and the exchange
@@ -248,7 +247,7 @@ void CommOpen()
         const auto back = LinkRecovery::Instance().portBack();
         if (back) {
             G.PortNumber = int16_t(*back);
-        } else if (!frmCommPort::CommPort()) {
+        } else if (!ChoosePort()) {
             // Closing the port dialog by its frame is no choice: nothing is opened.
             linkFailed(QStringLiteral("No communication port was chosen."));
             return;
@@ -299,20 +298,13 @@ namespace {
 
 // A wait's own deadline, one reply time-out long, whatever happens to the shared reply timer
 // meanwhile. A precise timer: a coarse one fires up to 5 % early.
-class ReplyDeadline
+class ReplyDeadline : public WaitDeadline
 {
 public:
     explicit ReplyDeadline(const QTimer &replyTimer)
+        : WaitDeadline(replyTimer.interval() > 0 ? replyTimer.interval() : ReplyTimeoutMs)
     {
-        m_timer.setSingleShot(true);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_expired = true; });
-        m_timer.start(replyTimer.interval() > 0 ? replyTimer.interval() : ReplyTimeoutMs);
     }
-    ReplyDeadline(const ReplyDeadline &) = delete;
-    ReplyDeadline &operator=(const ReplyDeadline &) = delete;
-
-    bool expired() const { return m_expired; }
 
     // What ends a reply wait: characters arriving, the port lost, this deadline and the reply
     // timer, and a command ended on purpose (which wakes every wait).
@@ -321,12 +313,8 @@ public:
         wait.wakeOn(&port, &SerialPort::dataArrived);
         wait.wakeOn(&port, &SerialPort::portLost);
         wait.wakeOn(&replyTimer, &QTimer::timeout);
-        wait.wakeOn(&m_timer, &QTimer::timeout);
+        wakes(wait);
     }
-
-private:
-    QTimer m_timer;
-    bool m_expired = false;
 };
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "link/ModuleCommand.h"
 
 #include "link/EventWait.h"
+#include "link/LinkWindows.h"
 
-#include "base/Forms.h"
+#include "base/MsgBox.h"
 #include "base/Resources.h"
-#include "app/frmMain.h"
 #include "model/Globals.h"
 
 #include <QList>
@@ -29,6 +29,7 @@ void runAfterwards()
 {
     CommandState &s = state();
     s.cancelled = false;
+    SetMsgBoxQuiet(false);
     while (!s.afterwards.isEmpty())
         s.afterwards.takeFirst()();
 }
@@ -39,8 +40,7 @@ ModuleCommand::ModuleCommand()
 {
     CommandState &s = state();
     if (s.depth > 0) {
-        if (frmMain *main = Forms::ifLoaded<frmMain>())
-            main->ShowNotice(BusyText());
+        TellNotice(BusyText());
         return;
     }
     ++s.depth;
@@ -71,6 +71,8 @@ void ModuleCommand::Cancel(std::function<void()> then)
         return;
     }
     s.cancelled = true;
+    // What the command would still tell is no news to a user who ended it.
+    SetMsgBoxQuiet(true);
     // A monitoring loop ends at its next step, a held one at once.
     G.MonitorOn = false;
     G.MonitorHold = false;

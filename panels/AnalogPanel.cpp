@@ -4,7 +4,6 @@
 #include "base/Resources.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
-#include "editors/frmType.h"
 #include "model/Catalogue.h"
 #include "model/Globals.h"
 #include "panels/Lamp.h"
@@ -289,7 +288,7 @@ void AnalogPanel::refill()
 void AnalogPanel::cmdCh_Click(int index)
 {
     G.SelChannel = int16_t(index);
-    frmType::TypeSet();
+    Forms::get<frmMain>().ChannelTypeSet();
 }
 
 frmUt5::frmUt5() : AnalogPanel(QStringLiteral("frmUt5"), KindUt5, 16) {}

@@ -8,8 +8,6 @@
 #include "link/TxtBus.h"
 #include "model/Globals.h"
 #include "panels/PanelParts.h"
-#include "settings/CountPresets.h"
-#include "settings/CounterSettings.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -120,7 +118,7 @@ frmF9::frmF9() : DiscretePanel(QStringLiteral("frmF9"), 2031, false)
 
 void frmF9::cmdCntPre_Click()
 {
-    Forms::get<frmCntPreset>().CntPreset();
+    Forms::get<frmMain>().CountPresetSet();
 }
 
 frmE4::frmE4() : DiscretePanel(QStringLiteral("frmE4"), 2032, true)
@@ -268,5 +266,5 @@ void frmL7::L7()
 void frmL7::cmdCh_Click(int index)
 {
     G.SelChannel = int16_t(index);
-    Forms::get<frmCount>().CountSet();
+    Forms::get<frmMain>().ChannelCountSet();
 }

@@ -220,9 +220,7 @@ void frmCntPreset::cmdDownload_Click()
     bool written = false;
     {
         Talk talk(*this);
-        G.CommForm = &Forms::get<frmMain>();
-        CommOpen();
-        written = G.LinkUp;
+        written = OpenLink();
         if (written) {
             cmdUpload->setEnabled(false);
             cmdExit->setEnabled(false);

@@ -285,10 +285,8 @@ void frmCount::cmdDownload_Click()
     bool done = false;
     {
         Talk talk(*this);
-        G.CommForm = &Forms::get<frmMain>();
-        CommOpen();
         const QString mode = QString::number(G.ChDoMode[std::size_t(ch)]);
-        done = G.LinkUp && WriteEchoed(Item::DiscreteOutput, NN(ch) + mode, mode) &&
+        done = OpenLink() && WriteEchoed(Item::DiscreteOutput, NN(ch) + mode, mode) &&
                WriteEchoed(Item::CountPreset, NN(ch) + preset, preset);
     }
     if (!done)
@@ -383,9 +381,7 @@ bool frmCountSet::prepare()
     ModuleCommand command;
     if (!command)
         return false;
-    G.CommForm = &Forms::get<frmMain>();
-    CommOpen();
-    return G.LinkUp && readSettings();
+    return OpenLink() && readSettings();
 }
 
 bool frmCountSet::readSettings()

@@ -171,9 +171,7 @@ bool ModbusWindow::prepare()
     ModuleCommand command;
     if (!command)
         return false;
-    G.CommForm = &Forms::get<frmMain>();
-    CommOpen();
-    if (!G.LinkUp)
+    if (!OpenLink())
         return false;
     // The lists show what the module holds, so that a Download of one changed setting writes the
     // others back as they are, not as the program last had them.

@@ -76,11 +76,7 @@ void AcceptEntry(QLineEdit &box)
 
 bool LinkReady()
 {
-    if (G.LinkUp)
-        return true;
-    G.CommForm = &Forms::get<frmMain>();
-    CommOpen();
-    return G.LinkUp;
+    return G.LinkUp || OpenLink();
 }
 
 bool WriteEchoed(int16_t item, const QString &value, const QString &echo)

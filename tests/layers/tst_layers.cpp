@@ -1,6 +1,7 @@
-// The program's layers, read from its sources: the link and the model below every window, and the
-// include circles kept small. A component is a header with its source (link/Communication.h and
-// link/Communication.cpp); it uses another when either file includes one of the other's.
+// The program's layers, read from its sources: the lowest helpers, the model and the link below
+// every window, and the include circles kept small. A component is a header with its source
+// (link/Communication.h and link/Communication.cpp); it uses another when either file includes one
+// of the other's.
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,8 +16,8 @@
 
 namespace {
 
-const QStringList ProgramFolders{"app",    "link",     "model", "connection", "panels", "editors",
-                                 "adjust", "settings", "files", "trend",      "cli",    "sim"};
+const QStringList ProgramFolders{"base",   "app",      "link",  "model", "connection", "panels",
+                                 "editors", "adjust", "settings", "files", "trend",      "cli", "sim"};
 
 struct Graph
 {
@@ -111,13 +112,17 @@ QString folderOf(const QString &component)
     return component.section(QLatin1Char('/'), 0, 0);
 }
 
-// What the link and the model may not use: any window, and the procedures of the feature folders.
-bool isAbove(const QString &component)
+// What a folder may use besides itself. The lowest helpers use nothing of the program; the model
+// and the link use them and each other, never a window or a procedure of a feature folder.
+bool mayUse(const QString &folder, const QString &used)
 {
-    const QString folder = folderOf(component);
-    if (folder == QLatin1String("app"))
-        return component.section(QLatin1Char('/'), 1).startsWith(QLatin1String("frm"));
-    return folder != QLatin1String("link") && folder != QLatin1String("model");
+    const QString usedFolder = folderOf(used);
+    if (usedFolder == folder)
+        return true;
+    if (folder == QLatin1String("base"))
+        return false;
+    return usedFolder == QLatin1String("base") || usedFolder == QLatin1String("link") ||
+           usedFolder == QLatin1String("model");
 }
 
 } // namespace
@@ -126,22 +131,23 @@ class TestLayers : public QObject
 {
     Q_OBJECT
 private slots:
-    void linkAndModelUseNoWindow();
+    void lowerLayersUseNothingAbove();
     void circlesStaySmall();
 };
 
-void TestLayers::linkAndModelUseNoWindow()
+void TestLayers::lowerLayersUseNothingAbove()
 {
     const Graph graph = readSources(QStringLiteral(TARVIK_SOURCE_DIR));
     QVERIFY(graph.components.size() > 50);
     QStringList wrong;
     for (const QString &component : graph.components) {
         const QString folder = folderOf(component);
-        if (folder != QLatin1String("link") && folder != QLatin1String("model"))
+        if (folder != QLatin1String("base") && folder != QLatin1String("link") &&
+            folder != QLatin1String("model"))
             continue;
         for (const QString &line : graph.includeLines.value(component)) {
             const QString used = line.section(QLatin1Char('"'), 1, 1).section(QLatin1Char('.'), 0, 0);
-            if (isAbove(used))
+            if (!mayUse(folder, used))
                 wrong << line;
         }
     }

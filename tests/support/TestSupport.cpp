@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "app/Wiring.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/Platform.h"
@@ -136,6 +137,7 @@ QString TestPortSettingsFile()
 
 void ResetProgramState()
 {
+    InstallProgramWiring();
     installQuietHandler();
     InstallTestFallbacks();
     Forms::unloadAll();

@@ -7,6 +7,7 @@
 //
 //   tarvik-record-child FILE.csv [REPLY-DELAY-MS]
 
+#include "app/Wiring.h"
 #include "base/Forms.h"
 #include "app/frmMain.h"
 #include "bench/Unattended.h"
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallProgramWiring();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FILE.csv [REPLY-DELAY-MS]\n", argv[0]);
         return 2;
