@@ -5,6 +5,7 @@
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/TalkingButtons.h"
 #include "base/Twips.h"
 #include "app/frmMain.h"
@@ -27,52 +28,26 @@ namespace {
 
 constexpr int Channels = 8;
 
-QPushButton *button(QWidget *parent, const char *name, const char *caption)
-{
-    auto *b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &caption = {})
-{
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QLabel *display(QWidget *parent, const char *name)
-{
-    QLabel *l = label(parent, name);
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setMinimumWidth(TwipsToPixels(1500, parent));
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return l;
-}
-
 } // namespace
 
 frmSetComp::frmSetComp() : AdjustWindow(QStringLiteral("frmSetComp"))
 {
     setWindowTitle(QStringLiteral("Compensation"));
-    lblTitle = label(this, "lblTitle", QStringLiteral("Compensation"));
+    lblTitle = CaptionLabel(this, "lblTitle", QStringLiteral("Compensation"));
     QFont title = lblTitle->font();
     title.setBold(true);
     title.setPointSizeF(title.pointSizeF() * 1.2);
     lblTitle->setFont(title);
 
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Label2 = label(Frame1, "Label2", QStringLiteral("Channel"));
+    Frame1 = GroupFrame(this, "Frame1");
+    Label2 = CaptionLabel(Frame1, "Label2", QStringLiteral("Channel"));
     cboChannel = new QComboBox(Frame1);
     cboChannel->setObjectName(QStringLiteral("cboChannel"));
     cboChannel->setEditable(false);
     cboChannel->setMinimumWidth(TwipsToPixels(900, this));
     Label2->setBuddy(cboChannel);
-    cmdPrev = button(Frame1, "cmdPrev", "Prev.");
-    cmdNext = button(Frame1, "cmdNext", "Next");
+    cmdPrev = PushButton(Frame1, "cmdPrev", "Prev.");
+    cmdNext = PushButton(Frame1, "cmdNext", "Next");
     auto *channelRow = new QHBoxLayout(Frame1);
     channelRow->addWidget(Label2);
     channelRow->addWidget(cboChannel);
@@ -80,25 +55,23 @@ frmSetComp::frmSetComp() : AdjustWindow(QStringLiteral("frmSetComp"))
     channelRow->addWidget(cmdPrev);
     channelRow->addWidget(cmdNext);
 
-    Frame2 = new QGroupBox(this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    cmd0 = button(Frame2, "cmd0", "0%");
-    cmd100 = button(Frame2, "cmd100", "100%");
-    cmdReset = button(Frame2, "cmdReset", "Reset");
+    Frame2 = GroupFrame(this, "Frame2");
+    cmd0 = PushButton(Frame2, "cmd0", "0%");
+    cmd100 = PushButton(Frame2, "cmd100", "100%");
+    cmdReset = PushButton(Frame2, "cmdReset", "Reset");
     auto *requestRow = new QHBoxLayout(Frame2);
     requestRow->addWidget(cmd0);
     requestRow->addWidget(cmd100);
     requestRow->addStretch(1);
     requestRow->addWidget(cmdReset);
 
-    Frame3 = new QGroupBox(this);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
-    lblInput = label(Frame3, "lblInput", QStringLiteral("Input Real"));
-    lblInputreal = display(Frame3, "lblInputreal");
-    lblUnit1 = label(Frame3, "lblUnit1");
-    lblRaw = label(Frame3, "lblRaw", QStringLiteral("Raw Real"));
-    lblRawreal = display(Frame3, "lblRawreal");
-    lblUnit2 = label(Frame3, "lblUnit2");
+    Frame3 = GroupFrame(this, "Frame3");
+    lblInput = CaptionLabel(Frame3, "lblInput", QStringLiteral("Input Real"));
+    lblInputreal = ReadingLabel(Frame3, "lblInputreal");
+    lblUnit1 = CaptionLabel(Frame3, "lblUnit1");
+    lblRaw = CaptionLabel(Frame3, "lblRaw", QStringLiteral("Raw Real"));
+    lblRawreal = ReadingLabel(Frame3, "lblRawreal");
+    lblUnit2 = CaptionLabel(Frame3, "lblUnit2");
     auto *values = new QGridLayout(Frame3);
     values->addWidget(lblInput, 0, 0);
     values->addWidget(lblInputreal, 0, 1);
@@ -109,9 +82,8 @@ frmSetComp::frmSetComp() : AdjustWindow(QStringLiteral("frmSetComp"))
     values->setColumnMinimumWidth(2, TwipsToPixels(600, this));
     values->setColumnStretch(1, 1);
 
-    Frame4 = new QGroupBox(this);
-    Frame4->setObjectName(QStringLiteral("Frame4"));
-    cmdExit = button(Frame4, "cmdExit", "Exit");
+    Frame4 = GroupFrame(this, "Frame4");
+    cmdExit = PushButton(Frame4, "cmdExit", "Exit");
     auto *exitRow = new QHBoxLayout(Frame4);
     exitRow->addStretch(1);
     exitRow->addWidget(cmdExit);

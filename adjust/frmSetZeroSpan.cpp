@@ -6,6 +6,7 @@
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/TalkingButtons.h"
 #include "base/Twips.h"
 #include "link/ItemMap.h"
@@ -24,51 +25,28 @@
 
 #include <array>
 
-namespace {
-
-QLabel *label(QWidget *parent, const char *name, const QString &caption = {})
-{
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-// A value the program shows: sunken, right-aligned, wide enough for the readings.
-QLabel *display(QWidget *parent, const char *name)
-{
-    QLabel *l = label(parent, name);
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setMinimumWidth(TwipsToPixels(1500, parent));
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return l;
-}
-
-} // namespace
-
 frmSetZeroSpan::frmSetZeroSpan() : AdjustWindow(QStringLiteral("frmSetZeroSpan"))
 {
-    Label1 = label(this, "Label1", QStringLiteral("Zero Adj. Setting"));
+    Label1 = CaptionLabel(this, "Label1", QStringLiteral("Zero Adj. Setting"));
     QFont title = Label1->font();
     title.setBold(true);
     title.setPointSizeF(title.pointSizeF() * 1.2);
     Label1->setFont(title);
 
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    lblInput = label(Frame1, "lblInput", QStringLiteral("Input Real"));
-    lblInputreal = display(Frame1, "lblInputreal");
-    lblUnit3 = label(Frame1, "lblUnit3");
-    lblRet = label(Frame1, "lblRet", QStringLiteral("Offset data"));
-    lblRetdata = display(Frame1, "lblRetdata");
-    lblUnit1 = label(Frame1, "lblUnit1");
-    lblReal = label(Frame1, "lblReal", QStringLiteral("Real data"));
+    Frame1 = GroupFrame(this, "Frame1");
+    lblInput = CaptionLabel(Frame1, "lblInput", QStringLiteral("Input Real"));
+    lblInputreal = ReadingLabel(Frame1, "lblInputreal");
+    lblUnit3 = CaptionLabel(Frame1, "lblUnit3");
+    lblRet = CaptionLabel(Frame1, "lblRet", QStringLiteral("Offset data"));
+    lblRetdata = ReadingLabel(Frame1, "lblRetdata");
+    lblUnit1 = CaptionLabel(Frame1, "lblUnit1");
+    lblReal = CaptionLabel(Frame1, "lblReal", QStringLiteral("Real data"));
     txtReal = new QLineEdit(Frame1);
     txtReal->setObjectName(QStringLiteral("txtReal"));
     txtReal->setAlignment(Qt::AlignRight);
     txtReal->setMaxLength(20);
     lblReal->setBuddy(txtReal);
-    lblUnit2 = label(Frame1, "lblUnit2");
+    lblUnit2 = CaptionLabel(Frame1, "lblUnit2");
     auto *rows = new QGridLayout(Frame1);
     const QList<std::array<QWidget *, 3>> grid{{lblInput, lblInputreal, lblUnit3},
                                                {lblRet, lblRetdata, lblUnit1},
@@ -80,14 +58,11 @@ frmSetZeroSpan::frmSetZeroSpan() : AdjustWindow(QStringLiteral("frmSetZeroSpan")
     rows->setColumnMinimumWidth(2, TwipsToPixels(600, this));
     rows->setColumnStretch(1, 1);
 
-    Frame2 = new QGroupBox(this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2 = GroupFrame(this, "Frame2");
     cmdOK = new QPushButton(QStringLiteral("OK"), Frame2);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true); // Enter in the entry box sends the value
-    cmdExit = new QPushButton(QStringLiteral("Exit"), Frame2);
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
-    cmdExit->setAutoDefault(false);
+    cmdExit = PushButton(Frame2, "cmdExit", "Exit");
     auto *buttons = new QHBoxLayout(Frame2);
     buttons->addStretch(1);
     buttons->addWidget(cmdOK);

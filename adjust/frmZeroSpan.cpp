@@ -6,6 +6,7 @@
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/TalkingButtons.h"
 #include "base/Twips.h"
 #include "app/frmMain.h"
@@ -25,14 +26,6 @@
 
 namespace {
 
-QPushButton *button(QWidget *parent, const char *name, const char *caption)
-{
-    auto *b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QString adjTitle()
 {
     return LoadResString(2043);
@@ -48,26 +41,21 @@ frmZeroSpan::frmZeroSpan()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
 
-    Label1 = new QLabel(QStringLiteral("Zero/Span Adj."), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    SetTag(Label1, 2043);
+    Label1 = CaptionLabel(this, "Label1", QStringLiteral("Zero/Span Adj."), 2043);
     QFont title = Label1->font();
     title.setBold(true);
     title.setPointSizeF(title.pointSizeF() * 1.2);
     Label1->setFont(title);
 
-    Frame2 = new QGroupBox(this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Label2 = new QLabel(QStringLiteral("Channel"), Frame2);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    SetTag(Label2, 2000);
+    Frame2 = GroupFrame(this, "Frame2");
+    Label2 = CaptionLabel(Frame2, "Label2", QStringLiteral("Channel"), 2000);
     cboChannel = new QComboBox(Frame2);
     cboChannel->setObjectName(QStringLiteral("cboChannel"));
     cboChannel->setEditable(false);
     cboChannel->setMinimumWidth(TwipsToPixels(900, this));
     Label2->setBuddy(cboChannel);
-    cmdPrev = button(Frame2, "cmdPrev", "Prev.");
-    cmdNext = button(Frame2, "cmdNext", "Next");
+    cmdPrev = PushButton(Frame2, "cmdPrev", "Prev.");
+    cmdNext = PushButton(Frame2, "cmdNext", "Next");
     auto *channelRow = new QHBoxLayout(Frame2);
     channelRow->addWidget(Label2);
     channelRow->addWidget(cboChannel);
@@ -75,17 +63,16 @@ frmZeroSpan::frmZeroSpan()
     channelRow->addWidget(cmdPrev);
     channelRow->addWidget(cmdNext);
 
-    Frame3 = new QGroupBox(this);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
-    cmdZero = button(Frame3, "cmdZero", "Zero");
-    cmdSpan = button(Frame3, "cmdSpan", "Span");
-    cmdReset = button(Frame3, "cmdReset", "Reset");
+    Frame3 = GroupFrame(this, "Frame3");
+    cmdZero = PushButton(Frame3, "cmdZero", "Zero");
+    cmdSpan = PushButton(Frame3, "cmdSpan", "Span");
+    cmdReset = PushButton(Frame3, "cmdReset", "Reset");
     auto *actionRow = new QHBoxLayout(Frame3);
     actionRow->addWidget(cmdZero);
     actionRow->addWidget(cmdSpan);
     actionRow->addWidget(cmdReset);
 
-    cmdExit = button(this, "cmdExit", "Exit");
+    cmdExit = PushButton(this, "cmdExit", "Exit");
     auto *exitRow = new QHBoxLayout;
     exitRow->addStretch(1);
     exitRow->addWidget(cmdExit);

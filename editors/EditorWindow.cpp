@@ -87,23 +87,6 @@ void EditorWindow::PlaceOnMain()
     move(main->pos() + QPoint(TwipsToPixels(90, main), TwipsToPixels(1800, main)));
 }
 
-QPushButton *EditorWindow::AddButton(const char *name, const char *caption, QWidget *parent)
-{
-    auto *button = new QPushButton(QLatin1String(caption), parent ? parent : this);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-QLabel *EditorWindow::AddLabel(const char *name, const char *caption, int tag, QWidget *parent)
-{
-    auto *label = new QLabel(QLatin1String(caption), parent ? parent : this);
-    label->setObjectName(QLatin1String(name));
-    if (tag != 0)
-        SetTag(label, tag);
-    return label;
-}
-
 QFrame *EditorWindow::LayOutSetting(QLabel *heading, QWidget *control, QWidget *unit,
                                     QPushButton *download, QPushButton *exit)
 {

@@ -29,10 +29,6 @@ protected:
     // Left edge 90 twips right of the main window's left edge, top 1800 twips below its top.
     void PlaceOnMain();
 
-    // A button of the window (never the default button: Return does not start a download).
-    QPushButton *AddButton(const char *name, const char *caption, QWidget *parent = nullptr);
-    // A caption; tag 0 keeps the design text, another number is the resource that replaces it.
-    QLabel *AddLabel(const char *name, const char *caption, int tag = 0, QWidget *parent = nullptr);
     // The layout of the one-setting windows: the frame Frame3 with its heading and the setting's
     // controls beside it, and the two buttons beneath.
     QFrame *LayOutSetting(QLabel *heading, QWidget *control, QWidget *unit, QPushButton *download,

@@ -5,6 +5,7 @@
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/TalkingButtons.h"
 #include "connection/DisplayRules.h"
 #include "link/ExchangeFailure.h"
@@ -21,23 +22,23 @@
 
 frmAlarm::frmAlarm() : EditorWindow(QStringLiteral("frmAlarm"), 2113)
 {
-    lblAlarm = AddLabel("lblAlarm", "Alarm Output Set");
+    lblAlarm = CaptionLabel(this, "lblAlarm", "Alarm Output Set");
     auto *options = new QWidget(this);
     options->setObjectName(QStringLiteral("optAlarm"));
     auto *row = new QHBoxLayout(options);
     row->setContentsMargins(0, 0, 0, 0);
     const char *captions[] = {"OFF", "ON"};
     for (int k = 0; k < 2; ++k) {
-        m_optAlarm[std::size_t(k)] = new QRadioButton(QLatin1String(captions[k]), options);
-        m_optAlarm[std::size_t(k)]->setObjectName(QStringLiteral("optAlarm_%1").arg(k));
+        m_optAlarm[std::size_t(k)] =
+            OptionButton(options, ArrayName("optAlarm", k), QLatin1String(captions[k]));
         row->addWidget(m_optAlarm[std::size_t(k)]);
         connect(m_optAlarm[std::size_t(k)], &QRadioButton::clicked, this,
                 [this, k] { optAlarm_Click(k); });
     }
     row->addStretch(1);
     options->setAccessibleName(lblAlarm->text());
-    cmdDownload = AddButton("cmdDownload", "Download");
-    cmdExit = AddButton("cmdExit", "Exit");
+    cmdDownload = PushButton(this, "cmdDownload", "Download");
+    cmdExit = PushButton(this, "cmdExit", "Exit");
     Frame3 = LayOutSetting(lblAlarm, options, nullptr, cmdDownload, cmdExit);
 
     connect(cmdDownload, &QPushButton::clicked, this, &frmAlarm::cmdDownload_Click);

@@ -5,6 +5,7 @@
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/TalkingButtons.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
@@ -28,13 +29,13 @@ constexpr int NoneResource = 2037; // then "Up" 2038 and "Down" 2039
 
 frmBurnout::frmBurnout() : EditorWindow(QStringLiteral("frmBurnout"), 2036)
 {
-    lblBurnout = AddLabel("lblBurnout", "Burnout Type", 2036);
+    lblBurnout = CaptionLabel(this, "lblBurnout", "Burnout Type", 2036);
     cboBurnout = new QComboBox(this);
     cboBurnout->setObjectName(QStringLiteral("cboBurnout"));
     cboBurnout->setMinimumContentsLength(10);
     lblBurnout->setBuddy(cboBurnout);
-    cmdDownload = AddButton("cmdDownload", "Download");
-    cmdExit = AddButton("cmdExit", "Exit");
+    cmdDownload = PushButton(this, "cmdDownload", "Download");
+    cmdExit = PushButton(this, "cmdExit", "Exit");
     Frame3 = LayOutSetting(lblBurnout, cboBurnout, nullptr, cmdDownload, cmdExit);
 
     connect(cboBurnout, &QComboBox::activated, this, &frmBurnout::cboBurnout_Click);

@@ -4,6 +4,7 @@
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
@@ -57,12 +58,12 @@ bool echoes(const QString &reply, const QString &written)
 
 frmCJM::frmCJM() : EditorWindow(QStringLiteral("frmCJM"), 1040)
 {
-    Label1 = AddLabel("Label1", "CJC Sensor(CJM) Settings");
+    Label1 = CaptionLabel(this, "Label1", "CJC Sensor(CJM) Settings");
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
-    Label2 = AddLabel("Label2", "CJM Temp.");
-    Label3 = AddLabel("Label3", "CJM Voltage");
+    Label2 = CaptionLabel(this, "Label2", "CJM Temp.");
+    Label3 = CaptionLabel(this, "Label3", "CJM Voltage");
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text2 = new QLineEdit(this);
@@ -76,23 +77,23 @@ frmCJM::frmCJM() : EditorWindow(QStringLiteral("frmCJM"), 1040)
     Text2->setAccessibleName(Label3->text());
     Label2->setBuddy(Text1);
     Label3->setBuddy(Text2);
-    lblUnit1 = AddLabel("lblUnit1", "degC");
-    lblUnit2 = AddLabel("lblUnit2", "V");
-    lblTempMin = AddLabel("lblTempMin", "");
-    lblTempMax = AddLabel("lblTempMax", "");
-    lblVolMin = AddLabel("lblVolMin", "");
-    lblVolMax = AddLabel("lblVolMax", "");
+    lblUnit1 = CaptionLabel(this, "lblUnit1", "degC");
+    lblUnit2 = CaptionLabel(this, "lblUnit2", "V");
+    lblTempMin = CaptionLabel(this, "lblTempMin");
+    lblTempMax = CaptionLabel(this, "lblTempMax");
+    lblVolMin = CaptionLabel(this, "lblVolMin");
+    lblVolMax = CaptionLabel(this, "lblVolMax");
     for (QLabel *limit : {lblTempMin, lblVolMin})
         limit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label5 = AddLabel("Label5", "<");
-    Label6 = AddLabel("Label6", "<");
-    Label4 = AddLabel("Label4", "<");
-    Label7 = AddLabel("Label7", "<");
-    cmdUp = AddButton("cmdUp", "Upload");
+    Label5 = CaptionLabel(this, "Label5", "<");
+    Label6 = CaptionLabel(this, "Label6", "<");
+    Label4 = CaptionLabel(this, "Label4", "<");
+    Label7 = CaptionLabel(this, "Label7", "<");
+    cmdUp = PushButton(this, "cmdUp", "Upload");
     SetTag(cmdUp, 2027);
-    cmdDown = AddButton("cmdDown", "Download");
+    cmdDown = PushButton(this, "cmdDown", "Download");
     SetTag(cmdDown, 2028);
-    cmdExit = AddButton("cmdExit", "Exit");
+    cmdExit = PushButton(this, "cmdExit", "Exit");
 
     // min < value unit < max, one row per value.
     auto *grid = new QGridLayout;

@@ -5,6 +5,7 @@
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/TalkingButtons.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
@@ -18,13 +19,13 @@
 
 frmLineNoise::frmLineNoise() : EditorWindow(QStringLiteral("frmLineNoise"), 2049)
 {
-    lblLineNoise = AddLabel("lblLineNoise", "Line Noise Filter Type");
+    lblLineNoise = CaptionLabel(this, "lblLineNoise", "Line Noise Filter Type");
     cboLineNoise = new QComboBox(this);
     cboLineNoise->setObjectName(QStringLiteral("cboLineNoise"));
     cboLineNoise->setMinimumContentsLength(10);
     lblLineNoise->setBuddy(cboLineNoise);
-    cmdDownload = AddButton("cmdDownload", "Download");
-    cmdExit = AddButton("cmdExit", "Exit");
+    cmdDownload = PushButton(this, "cmdDownload", "Download");
+    cmdExit = PushButton(this, "cmdExit", "Exit");
     Frame3 = LayOutSetting(lblLineNoise, cboLineNoise, nullptr, cmdDownload, cmdExit);
 
     connect(cboLineNoise, &QComboBox::activated, this, &frmLineNoise::cboLineNoise_Click);

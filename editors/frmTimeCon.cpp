@@ -5,6 +5,7 @@
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/TalkingButtons.h"
 #include "connection/DisplayRules.h"
 #include "link/ExchangeFailure.h"
@@ -27,14 +28,14 @@ const QString FilterDownloadTitle = QStringLiteral("Filter Download");
 
 frmTimeCon::frmTimeCon() : EditorWindow(QStringLiteral("frmTimeCon"), 2048)
 {
-    lblFilter = AddLabel("lblFilter", "Filter Time Const.", 2048);
+    lblFilter = CaptionLabel(this, "lblFilter", "Filter Time Const.", 2048);
     txtFilter = new QLineEdit(this);
     txtFilter->setObjectName(QStringLiteral("txtFilter"));
     txtFilter->setMaximumWidth(txtFilter->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
     lblFilter->setBuddy(txtFilter);
-    Label1 = AddLabel("Label1", "Sec.");
-    cmdDownload = AddButton("cmdDownload", "Download");
-    cmdExit = AddButton("cmdExit", "Exit");
+    Label1 = CaptionLabel(this, "Label1", "Sec.");
+    cmdDownload = PushButton(this, "cmdDownload", "Download");
+    cmdExit = PushButton(this, "cmdExit", "Exit");
     Frame3 = LayOutSetting(lblFilter, txtFilter, Label1, cmdDownload, cmdExit);
 
     connect(cmdDownload, &QPushButton::clicked, this, &frmTimeCon::cmdDownload_Click);

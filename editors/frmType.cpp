@@ -5,6 +5,7 @@
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/TalkingButtons.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
@@ -33,22 +34,6 @@ constexpr int Ut8FirstThermocouple = 1;
 // K6: resistance thermometers (group 3) come first, then the resistance ranges (group 4).
 constexpr int K6FirstResistance = 6;
 
-QPushButton *button(QWidget *parent, const char *name, const char *caption)
-{
-    auto *b = new QPushButton(QLatin1String(caption), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const char *name, const char *caption, int tag)
-{
-    auto *l = new QLabel(QLatin1String(caption), parent);
-    l->setObjectName(QLatin1String(name));
-    SetTag(l, tag);
-    return l;
-}
-
 template <std::size_t N> QStringList toList(const std::array<QString, N> &names)
 {
     return QStringList(names.begin(), names.end());
@@ -61,7 +46,7 @@ frmType::frmType() : EditorWindow(QStringLiteral("frmType"), 2041)
     Frame3 = new QFrame(this);
     Frame3->setObjectName(QStringLiteral("Frame3"));
     Frame3->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-    Label4 = label(Frame3, "Label4", "Type Setting", 2041);
+    Label4 = CaptionLabel(Frame3, "Label4", "Type Setting", 2041);
     QFont heading = Label4->font();
     heading.setBold(true);
     Label4->setFont(heading);
@@ -70,31 +55,30 @@ frmType::frmType() : EditorWindow(QStringLiteral("frmType"), 2041)
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
-    Label1 = label(Frame2, "Label1", "Channel", 2000);
+    Label1 = CaptionLabel(Frame2, "Label1", "Channel", 2000);
     cboChannel = new QComboBox(Frame2);
     cboChannel->setObjectName(QStringLiteral("cboChannel"));
     cboChannel->setMinimumContentsLength(3);
     Label1->setBuddy(cboChannel);
-    cmdPrev = button(Frame2, "cmdPrev", "Prev.");
-    cmdNext = button(Frame2, "cmdNext", "Next");
+    cmdPrev = PushButton(Frame2, "cmdPrev", "Prev.");
+    cmdNext = PushButton(Frame2, "cmdNext", "Next");
 
-    Label2 = label(Frame2, "Label2", "Input Type", 2033);
+    Label2 = CaptionLabel(Frame2, "Label2", "Input Type", 2033);
     cboType = new QComboBox(Frame2);
     cboType->setObjectName(QStringLiteral("cboType"));
     cboType->setMinimumContentsLength(14);
     cboType->setMaxVisibleItems(20);
     Label2->setBuddy(cboType);
 
-    Label5 = label(Frame2, "Label5", "CJC SW", 3006);
-    Frame1 = new QGroupBox(Frame2);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Label5 = CaptionLabel(Frame2, "Label5", "CJC SW", 3006);
+    Frame1 = GroupFrame(Frame2, "Frame1");
     Frame1->setFlat(true);
     auto *options = new QHBoxLayout(Frame1);
     options->setContentsMargins(0, 0, 0, 0);
     const char *optionCaptions[] = {"OFF", "ON"};
     for (int k = 0; k < 2; ++k) {
-        m_optCjmSw[std::size_t(k)] = new QRadioButton(QLatin1String(optionCaptions[k]), Frame1);
-        m_optCjmSw[std::size_t(k)]->setObjectName(QStringLiteral("optCjmSw_%1").arg(k));
+        m_optCjmSw[std::size_t(k)] =
+            OptionButton(Frame1, ArrayName("optCjmSw", k), QLatin1String(optionCaptions[k]));
         options->addWidget(m_optCjmSw[std::size_t(k)]);
         connect(m_optCjmSw[std::size_t(k)], &QRadioButton::clicked, this,
                 [this, k] { optCjmSw_Click(k); });
@@ -115,10 +99,10 @@ frmType::frmType() : EditorWindow(QStringLiteral("frmType"), 2041)
     grid->addWidget(Frame1, 2, 1, 1, 2);
     grid->setColumnStretch(2, 1);
 
-    cmdCopy = button(Frame3, "cmdCopy", "Copy");
-    cmdPaste = button(Frame3, "cmdPaste", "Paste");
-    cmdDownload = button(this, "cmdDownload", "Download");
-    cmdExit = button(this, "cmdExit", "Exit");
+    cmdCopy = PushButton(Frame3, "cmdCopy", "Copy");
+    cmdPaste = PushButton(Frame3, "cmdPaste", "Paste");
+    cmdDownload = PushButton(this, "cmdDownload", "Download");
+    cmdExit = PushButton(this, "cmdExit", "Exit");
 
     auto *frame3 = new QVBoxLayout(Frame3);
     frame3->addWidget(Label4);

@@ -4,6 +4,7 @@
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Platform.h"
+#include "base/Widgets.h"
 #include "app/frmMain.h"
 #include "files/Files.h"
 #include "files/ModuleConfig.h"
@@ -103,8 +104,7 @@ frmCompare::frmCompare(QWidget *owner)
     setWindowTitle(LoadResString(TextWindowTitle));
 
     auto label = [this](const char *name) {
-        auto *l = new QLabel(this);
-        l->setObjectName(QLatin1String(name));
+        QLabel *l = CaptionLabel(this, name);
         l->setWordWrap(true);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         return l;
@@ -134,14 +134,9 @@ frmCompare::frmCompare(QWidget *owner)
     grdDiff->horizontalHeader()->setStretchLastSection(true);
     grdDiff->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    auto button = [this](const char *name, int text) {
-        auto *b = new QPushButton(LoadResString(text), this);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    cmdCopy = button("cmdCopy", TextCopy);
-    cmdSaveCsv = button("cmdSaveCsv", TextSaveCsv);
-    cmdClose = button("cmdClose", TextClose);
+    cmdCopy = PushButton(this, "cmdCopy", LoadResString(TextCopy));
+    cmdSaveCsv = PushButton(this, "cmdSaveCsv", LoadResString(TextSaveCsv));
+    cmdClose = PushButton(this, "cmdClose", LoadResString(TextClose));
     connect(cmdCopy, &QPushButton::clicked, this, &frmCompare::cmdCopy_Click);
     connect(cmdSaveCsv, &QPushButton::clicked, this, &frmCompare::cmdSaveCsv_Click);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);

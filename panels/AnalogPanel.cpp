@@ -2,12 +2,12 @@
 
 #include "base/Forms.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
 #include "model/Catalogue.h"
 #include "model/Globals.h"
 #include "panels/Lamp.h"
-#include "panels/PanelParts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -89,8 +89,7 @@ AnalogPanel::AnalogPanel(const QString &objectName, int kind, int channels)
     const bool hasCjc = kind != KindK6;
     const bool isUt8 = kind == KindUt8;
 
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1 = GroupFrame(this, "Frame1");
     auto *grid = new QGridLayout(Frame1);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(1);

@@ -3,11 +3,11 @@
 #include "base/Forms.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/frmMain.h"
 #include "connection/DisplayRules.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
-#include "panels/PanelParts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -44,8 +44,7 @@ DiscretePanel::DiscretePanel(const QString &objectName, int titleNumber, bool ou
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
     lblTitle->setFont(headingFont);
 
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1 = GroupFrame(this, "Frame1");
     auto *grid = new QGridLayout(Frame1);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(2);
@@ -100,9 +99,7 @@ void DiscretePanel::showPanel(const QString &kindCode)
 
 frmF9::frmF9() : DiscretePanel(QStringLiteral("frmF9"), 2031, false)
 {
-    cmdCntPre = new QPushButton(QStringLiteral("Count Data"), this);
-    cmdCntPre->setObjectName(QStringLiteral("cmdCntPre"));
-    SetTag(cmdCntPre, 2045);
+    cmdCntPre = PushButton(this, "cmdCntPre", QStringLiteral("Count Data"), 2045);
     connect(cmdCntPre, &QPushButton::clicked, this, &frmF9::cmdCntPre_Click);
     auto *row = new QHBoxLayout;
     row->addWidget(cmdCntPre);
@@ -185,8 +182,7 @@ constexpr L7Heading L7Headings[] = {
 
 frmL7::frmL7() : Panel(QStringLiteral("frmL7"))
 {
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1 = GroupFrame(this, "Frame1");
     auto *grid = new QGridLayout(Frame1);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(1);

@@ -3,6 +3,7 @@
 #include "base/Forms.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
@@ -11,7 +12,6 @@
 #include "link/ModuleCommand.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
-#include "panels/PanelParts.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -29,14 +29,6 @@ constexpr int RowsPerColumn = 8;
 
 // Headings over each column: (upper, lower) for the channel, the count and the preset.
 constexpr const char *Headings[6] = {"Ch.", "No.", "32bit ", "Count Data", "Count", "Preset Data"};
-
-QPushButton *makeButton(QWidget *parent, const char *name, const char *caption)
-{
-    auto *b = new QPushButton(QLatin1String(caption), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -97,9 +89,9 @@ frmCntPreset::frmCntPreset() : SettingsWindow(QStringLiteral("frmCntPreset"))
         }
     }
 
-    cmdUpload = makeButton(this, "cmdUpload", "Upload");
-    cmdDownload = makeButton(this, "cmdDownload", "Download");
-    cmdExit = makeButton(this, "cmdExit", "Exit");
+    cmdUpload = PushButton(this, "cmdUpload", "Upload");
+    cmdDownload = PushButton(this, "cmdDownload", "Download");
+    cmdExit = PushButton(this, "cmdExit", "Exit");
     connect(cmdUpload, &QPushButton::clicked, this, &frmCntPreset::cmdUpload_Click);
     connect(cmdDownload, &QPushButton::clicked, this, &frmCntPreset::cmdDownload_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmCntPreset::cmdExit_Click);

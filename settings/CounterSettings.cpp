@@ -3,6 +3,7 @@
 #include "base/Forms.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
@@ -13,7 +14,6 @@
 #include "link/TxtBus.h"
 #include "model/Globals.h"
 #include "panels/DiscretePanel.h"
-#include "panels/PanelParts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -29,30 +29,6 @@
 #include <algorithm>
 
 namespace {
-
-QPushButton *makeButton(QWidget *parent, const char *name, const char *caption, int tag = 0)
-{
-    auto *b = new QPushButton(QLatin1String(caption), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    if (tag)
-        SetTag(b, tag);
-    return b;
-}
-
-QRadioButton *makeOption(QWidget *parent, const char *array, int index, const QString &caption)
-{
-    auto *option = new QRadioButton(caption, parent);
-    option->setObjectName(ArrayName(array, index));
-    return option;
-}
-
-QGroupBox *makeFrame(QWidget *parent, const char *name, const char *caption = "")
-{
-    auto *frame = new QGroupBox(QLatin1String(caption), parent);
-    frame->setObjectName(QLatin1String(name));
-    return frame;
-}
 
 // A module-wide setting read as a number: 0, or any other number. A reply that is no number counts
 // as 0, as the module's own tools read it.
@@ -81,13 +57,13 @@ frmCount::frmCount() : SettingsWindow(QStringLiteral("frmCount"))
     heading.setPointSizeF(heading.pointSizeF() * 1.15);
     Label4->setFont(heading);
 
-    Frame2 = makeFrame(this, "Frame2");
+    Frame2 = GroupFrame(this, "Frame2");
     Label1 = CaptionLabel(Frame2, QStringLiteral("Label1"), QStringLiteral("Channel"), 2000);
     cboChannel = new QComboBox(Frame2);
     cboChannel->setObjectName(QStringLiteral("cboChannel"));
     Label1->setBuddy(cboChannel);
-    cmdPrev = makeButton(Frame2, "cmdPrev", "Prev.");
-    cmdNext = makeButton(Frame2, "cmdNext", "Next");
+    cmdPrev = PushButton(Frame2, "cmdPrev", "Prev.");
+    cmdNext = PushButton(Frame2, "cmdNext", "Next");
     auto *channelRow = new QHBoxLayout(Frame2);
     channelRow->addWidget(Label1);
     channelRow->addWidget(cboChannel);
@@ -96,10 +72,10 @@ frmCount::frmCount() : SettingsWindow(QStringLiteral("frmCount"))
     channelRow->addWidget(cmdNext);
     channelRow->addStretch(1);
 
-    Frame3 = makeFrame(this, "Frame3");
-    Frame1 = makeFrame(Frame3, "Frame1", "DO");
-    m_optDO[1] = makeOption(Frame1, "optDO", 1, QStringLiteral("ON"));
-    m_optDO[0] = makeOption(Frame1, "optDO", 0, QStringLiteral("OFF"));
+    Frame3 = GroupFrame(this, "Frame3");
+    Frame1 = GroupFrame(Frame3, "Frame1", "DO");
+    m_optDO[1] = OptionButton(Frame1, ArrayName("optDO", 1), QStringLiteral("ON"));
+    m_optDO[0] = OptionButton(Frame1, ArrayName("optDO", 0), QStringLiteral("OFF"));
     auto *doRow = new QHBoxLayout(Frame1);
     doRow->addWidget(optDO(1));
     doRow->addWidget(optDO(0));
@@ -109,8 +85,8 @@ frmCount::frmCount() : SettingsWindow(QStringLiteral("frmCount"))
     txtPreset->setMinimumWidth(
         txtPreset->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
     Label5->setBuddy(txtPreset);
-    cmdCopy = makeButton(Frame3, "cmdCopy", "Copy");
-    cmdPaste = makeButton(Frame3, "cmdPaste", "Paste");
+    cmdCopy = PushButton(Frame3, "cmdCopy", "Copy");
+    cmdPaste = PushButton(Frame3, "cmdPaste", "Paste");
     auto *settingGrid = new QGridLayout(Frame3);
     settingGrid->addWidget(Frame1, 0, 0, 1, 2);
     settingGrid->addWidget(Label5, 1, 0);
@@ -121,8 +97,8 @@ frmCount::frmCount() : SettingsWindow(QStringLiteral("frmCount"))
     clip->addWidget(cmdPaste);
     settingGrid->addLayout(clip, 2, 0, 1, 2);
 
-    cmdDownload = makeButton(this, "cmdDownload", "Download");
-    cmdExit = makeButton(this, "cmdExit", "Exit");
+    cmdDownload = PushButton(this, "cmdDownload", "Download");
+    cmdExit = PushButton(this, "cmdExit", "Exit");
     setExitButton(cmdExit);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(cmdDownload);
@@ -341,18 +317,19 @@ frmCountSet::frmCountSet() : SettingsWindow(QStringLiteral("frmCountSet"))
     auto *page = new QVBoxLayout(this);
     page->addWidget(lblTitle);
     for (Group &g : groups) {
-        *g.frame = makeFrame(this, g.name, g.caption);
+        *g.frame = GroupFrame(this, g.name, g.caption);
         auto *column = new QVBoxLayout(*g.frame);
         for (int i : {0, 1}) {
-            (*g.options)[std::size_t(i)] = makeOption(*g.frame, g.array, i, g.captions[i]);
+            (*g.options)[std::size_t(i)] =
+                OptionButton(*g.frame, ArrayName(g.array, i), g.captions[i]);
             column->addWidget((*g.options)[std::size_t(i)]);
         }
         page->addWidget(*g.frame);
     }
 
-    cmdUpload = makeButton(this, "cmdUpload", "UpLoad", 2027);
-    cmdDnload = makeButton(this, "cmdDnload", "DownLoad", 2028);
-    cmdExit = makeButton(this, "cmdExit", "Exit");
+    cmdUpload = PushButton(this, "cmdUpload", "UpLoad", 2027);
+    cmdDnload = PushButton(this, "cmdDnload", "DownLoad", 2028);
+    cmdExit = PushButton(this, "cmdExit", "Exit");
     setExitButton(cmdExit);
     connect(cmdUpload, &QPushButton::clicked, this, &frmCountSet::cmdUpload_Click);
     connect(cmdDnload, &QPushButton::clicked, this, &frmCountSet::cmdDnload_Click);

@@ -3,6 +3,7 @@
 #include "base/Forms.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 #include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
@@ -12,7 +13,6 @@
 #include "link/ModuleCommand.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
-#include "panels/PanelParts.h"
 #include "settings/ModbusChoices.h"
 
 #include <QComboBox>
@@ -120,18 +120,10 @@ void ModbusWindow::build(QWidget *addressField)
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(1, 150);
 
-    auto button = [this](const char *name, const char *caption, int tag) {
-        auto *b = new QPushButton(QLatin1String(caption), this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        if (tag)
-            SetTag(b, tag);
-        return b;
-    };
-    cmdUpload = button("cmdUpload", "UpLoad", 2027);
-    cmdDnload = button("cmdDnload", "DownLoad", 2028);
-    cmdVQ7Res = button("cmdVQ7Res", "VQ7 Restart", 2042);
-    cmdExit = button("cmdExit", "Exit", 0);
+    cmdUpload = PushButton(this, "cmdUpload", "UpLoad", 2027);
+    cmdDnload = PushButton(this, "cmdDnload", "DownLoad", 2028);
+    cmdVQ7Res = PushButton(this, "cmdVQ7Res", "VQ7 Restart", 2042);
+    cmdExit = PushButton(this, "cmdExit", "Exit");
     connect(cmdUpload, &QPushButton::clicked, this, &ModbusWindow::cmdUpload_Click);
     connect(cmdDnload, &QPushButton::clicked, this, &ModbusWindow::cmdDnload_Click);
     connect(cmdVQ7Res, &QPushButton::clicked, this, &ModbusWindow::cmdVQ7Res_Click);

@@ -3,6 +3,7 @@
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "base/Widgets.h"
 
 #include <QChart>
 #include <QChartView>
@@ -122,23 +123,17 @@ void frmTrend::buildControls()
     spanLabel->setBuddy(cboSpan);
     connect(cboSpan, &QComboBox::currentIndexChanged, this, &frmTrend::applySpan);
 
-    auto button = [this](const QString &name, int caption) {
-        auto *b = new QPushButton(LoadResString(caption), this);
-        b->setObjectName(name);
-        return b;
-    };
-    cmdPause = button(QStringLiteral("cmdPause"), 4715);
-    cmdZoomIn = button(QStringLiteral("cmdZoomIn"), 4717);
-    cmdZoomOut = button(QStringLiteral("cmdZoomOut"), 4718);
-    cmdZoomReset = button(QStringLiteral("cmdZoomReset"), 4719);
-    cmdSavePng = button(QStringLiteral("cmdSavePng"), 4720);
-    cmdAll = button(QStringLiteral("cmdAll"), 4722);
-    cmdNone = button(QStringLiteral("cmdNone"), 4723);
+    cmdPause = PushButton(this, "cmdPause", LoadResString(4715));
+    cmdZoomIn = PushButton(this, "cmdZoomIn", LoadResString(4717));
+    cmdZoomOut = PushButton(this, "cmdZoomOut", LoadResString(4718));
+    cmdZoomReset = PushButton(this, "cmdZoomReset", LoadResString(4719));
+    cmdSavePng = PushButton(this, "cmdSavePng", LoadResString(4720));
+    cmdAll = PushButton(this, "cmdAll", LoadResString(4722));
+    cmdNone = PushButton(this, "cmdNone", LoadResString(4723));
     connect(cmdPause, &QPushButton::clicked, this, &frmTrend::cmdPause_Click);
     connect(cmdSavePng, &QPushButton::clicked, this, &frmTrend::cmdSavePng_Click);
 
-    lblState = new QLabel(this);
-    lblState->setObjectName(QStringLiteral("lblState"));
+    lblState = CaptionLabel(this, "lblState");
 
     lstChannels = new QListWidget(this);
     lstChannels->setObjectName(QStringLiteral("lstChannels"));

@@ -57,6 +57,7 @@ private slots:
     void filterExit();
     void filterExitLeavesAnUntouchedText();
     void filterDownloadOfAnUntouchedText();
+    void filterReturnPressesNoButton();
     void filterTexts_data();
     void filterTexts();
     void filterDownload_data();
@@ -288,6 +289,30 @@ void TestSettingEditors::filterDownloadOfAnUntouchedText()
     QCOMPARE(Boxes(recorder), QStringList{});
     QCOMPARE(Commands(*module), (QStringList{"G01", "I16", "D100"}));
     QCOMPARE(G.FilterConst, QStringLiteral("100"));
+}
+
+// Return in the entry box presses no button: neither Download (nothing written, no confirmation)
+// nor Exit (the window stays open, the typed text is not taken).
+void TestSettingEditors::filterReturnPressesNoButton()
+{
+    auto module = ConnectTo(QStringLiteral("VQ7_UT5"));
+    QVERIFY(G.LinkUp);
+    bool stillOpen = false;
+    ModalAnswerer answers;
+    MsgRecorder recorder;
+    WithWindow<frmTimeCon>(answers, [](frmTimeCon &w) {
+        w.txtFilter->setFocus();
+        w.txtFilter->setText(QStringLiteral("2.5"));
+        QTest::keyClick(w.txtFilter, Qt::Key_Return);
+    }, &stillOpen);
+    Forms::get<frmMain>().mnuConfigFilter->trigger();
+
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
+    QCOMPARE(answers.shown(), QStringList{"frmTimeCon"});
+    QVERIFY(stillOpen);
+    QCOMPARE(Boxes(recorder), QStringList{});
+    QCOMPARE(G.FilterConst, QStringLiteral("1.0"));
+    QVERIFY(module->transcript().isEmpty());
 }
 
 void TestSettingEditors::filterTexts_data()

@@ -76,6 +76,7 @@ private slots:
     void prevAndNext();
     void presetEntry_data();
     void presetEntry();
+    void presetReturnPressesNoButton();
     void doOptionWritesThrough();
     void copyAndPaste();
     void pasteBeforeAnyCopy();
@@ -206,6 +207,30 @@ void TestCounterSettings::presetEntry()
     QCOMPARE(Told(boxes), told);
     QCOMPARE(Forms::get<frmL7>().lblPreset(4)->text(), result);
     QCOMPARE(G.ChPreset[4], result);
+    QCOMPARE(Wire(*module), QString());
+}
+
+// Return in the preset box presses no button: the window stays open on its channel (no Prev or
+// Next), nothing is sent (no Download) and no confirmation is asked.
+void TestCounterSettings::presetReturnPressesNoButton()
+{
+    QString before, after;
+    bool stillOpen = false;
+    ModalAnswerer answers;
+    MsgRecorder boxes;
+    openChannel(answers, 3, [&](frmCount &w) {
+        w.txtPreset->setFocus();
+        w.txtPreset->setText(QStringLiteral("4321"));
+        before = shown(w);
+        QTest::keyClick(w.txtPreset, Qt::Key_Return);
+        after = shown(w);
+        stillOpen = w.isVisible();
+        w.cmdExit->click();
+    });
+    QVERIFY2(answers.problems().isEmpty(), qPrintable(answers.problems().join(" / ")));
+    QCOMPARE(after, before);
+    QVERIFY(stillOpen);
+    QCOMPARE(Told(boxes), QStringList{});
     QCOMPARE(Wire(*module), QString());
 }
 

@@ -1,12 +1,14 @@
-#include "panels/PanelParts.h"
+#include "base/Widgets.h"
 
 #include "base/Resources.h"
-#include "app/frmMain.h"
+#include "base/Twips.h"
 
 #include <QFontDatabase>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 
 QString ArrayName(const char *array, int index)
 {
@@ -53,6 +55,26 @@ QLabel *ValueLabel(QWidget *parent, const QString &name, ValueStyle style, int c
     return label;
 }
 
+QLabel *ReadingLabel(QWidget *parent, const QString &name)
+{
+    QLabel *label = CaptionLabel(parent, name);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMinimumWidth(TwipsToPixels(1500, parent));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QPushButton *PushButton(QWidget *parent, const QString &name, const QString &caption, int tag)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    if (tag != 0)
+        SetTag(button, tag);
+    return button;
+}
+
 QPushButton *ChannelButton(QWidget *parent, const QString &name, int channel)
 {
     auto *button = new QPushButton(QStringLiteral("%1").arg(channel, 2), parent);
@@ -62,6 +84,20 @@ QPushButton *ChannelButton(QWidget *parent, const QString &name, int channel)
     button->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     button->setFixedSize(button->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 16, 20);
     return button;
+}
+
+QRadioButton *OptionButton(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *option = new QRadioButton(caption, parent);
+    option->setObjectName(name);
+    return option;
+}
+
+QGroupBox *GroupFrame(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *frame = new QGroupBox(caption, parent);
+    frame->setObjectName(name);
+    return frame;
 }
 
 QFrame *SeparatorLine(QWidget *parent, const QString &name)
