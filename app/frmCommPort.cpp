@@ -1,9 +1,9 @@
 #include "app/frmCommPort.h"
 
+#include "app/frmPortDevice.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/Resources.h"
-#include "app/frmPortDevice.h"
 #include "link/PortNames.h"
 #include "model/Globals.h"
 

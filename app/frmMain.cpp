@@ -1,7 +1,7 @@
 #include "app/frmMain.h"
 
-#include "base/Forms.h"
 #include "app/NoticeLabel.h"
+#include "base/Forms.h"
 #include "base/Resources.h"
 #include "base/Twips.h"
 #include "connection/ReconnectStrip.h"

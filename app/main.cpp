@@ -1,8 +1,8 @@
-#include "base/Forms.h"
 #include "app/StartUp.h"
 #include "app/Wiring.h"
 #include "app/frmAbout.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "files/Files.h"
 
 #include <QApplication>

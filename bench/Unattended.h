@@ -4,9 +4,9 @@
 // `told` instead of shown, the port dialog is answered with COM1 and OK, and any other modal window
 // is closed at once.
 
+#include "app/frmCommPort.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
-#include "app/frmCommPort.h"
 
 #include <QDialog>
 #include <QPushButton>

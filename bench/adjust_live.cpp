@@ -11,15 +11,15 @@
 //   build/bench/tarvik-bench-adjust [seconds-per-window]
 // Run it from the build folder's parent or give TARVIK_SIM the simulator's path.
 
-#include "app/Wiring.h"
 #include "adjust/frmSetComp.h"
 #include "adjust/frmSetZeroSpan.h"
 #include "adjust/frmZeroSpan.h"
+#include "app/Wiring.h"
+#include "app/frmCommPort.h"
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
-#include "app/frmCommPort.h"
-#include "app/frmMain.h"
 #include "bench/BenchSupport.h"
 #include "link/QtSerialPort.h"
 #include "model/Globals.h"

@@ -5,12 +5,12 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/tarvik-compare-screenshot FILE.png [en|ja]
 
 #include "app/Wiring.h"
+#include "app/frmCommPort.h"
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
-#include "app/frmCommPort.h"
-#include "app/frmMain.h"
 #include "files/ConfigFile.h"
 #include "files/frmCompare.h"
 #include "model/Globals.h"

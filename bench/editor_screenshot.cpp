@@ -6,12 +6,12 @@
 // EDITOR: type, burnout, filter, noise, alarm or cjm.
 
 #include "app/Wiring.h"
+#include "app/frmCommPort.h"
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
-#include "app/frmCommPort.h"
-#include "app/frmMain.h"
 #include "editors/frmAlarm.h"
 #include "editors/frmBurnout.h"
 #include "editors/frmCJM.h"

@@ -16,16 +16,16 @@
 // FAULT_BOXES_WIRE=1 prints each run's commands to stderr ("(-)" no answer, "(drop)" the line
 // dropped); FAULT_BOXES_PHASES=1 the time of each phase.
 
-#include "app/Wiring.h"
 #include "adjust/frmSetComp.h"
 #include "adjust/frmSetZeroSpan.h"
 #include "adjust/frmZeroSpan.h"
-#include "base/Forms.h"
-#include "base/Modal.h"
-#include "base/MsgBox.h"
+#include "app/Wiring.h"
 #include "app/frmCommPort.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
+#include "base/Modal.h"
+#include "base/MsgBox.h"
 #include "connection/ReconnectStrip.h"
 #include "editors/frmAlarm.h"
 #include "editors/frmBurnout.h"

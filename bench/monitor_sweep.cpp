@@ -17,9 +17,9 @@
 // Run it from the build folder's parent or give TARVIK_SIM the simulator's path.
 
 #include "app/Wiring.h"
-#include "base/Forms.h"
 #include "app/frmCommLog.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "bench/BenchSupport.h"
 #include "bench/Unattended.h"
 #include "connection/Readings.h"

@@ -13,9 +13,9 @@
 // Run it from the build folder's parent or give TARVIK_SIM the simulator's path.
 
 #include "app/Wiring.h"
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "bench/BenchSupport.h"
 #include "bench/Unattended.h"
 #include "connection/DisplayRules.h"

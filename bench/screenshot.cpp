@@ -4,9 +4,9 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/tarvik-screenshot MODEL FILE.png [en|ja]
 
 #include "app/Wiring.h"
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Resources.h"
-#include "app/frmMain.h"
 #include "bench/Unattended.h"
 #include "connection/Readings.h"
 #include "model/Globals.h"

@@ -7,16 +7,16 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/tarvik-screenshot-adjust DIR [en|ja]
 
-#include "app/Wiring.h"
 #include "adjust/frmSetComp.h"
 #include "adjust/frmSetZeroSpan.h"
 #include "adjust/frmZeroSpan.h"
+#include "app/Wiring.h"
+#include "app/frmCommPort.h"
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
-#include "app/frmCommPort.h"
-#include "app/frmMain.h"
 #include "connection/Readings.h"
 #include "model/Globals.h"
 #include "sim/SimModule.h"

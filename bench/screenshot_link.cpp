@@ -6,12 +6,12 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/tarvik-screenshot-link DIR [en|ja]
 
 #include "app/Wiring.h"
-#include "base/Forms.h"
-#include "base/Resources.h"
 #include "app/frmCommLog.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
 #include "app/frmPortDevice.h"
+#include "base/Forms.h"
+#include "base/Resources.h"
 #include "bench/Unattended.h"
 #include "connection/Readings.h"
 #include "connection/ReconnectStrip.h"

@@ -7,12 +7,12 @@
 // of an L7 module), count-set (frmCountSet), count-preset (frmCntPreset, F9W2 module).
 
 #include "app/Wiring.h"
+#include "app/frmCommPort.h"
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
-#include "app/frmCommPort.h"
-#include "app/frmMain.h"
 #include "model/Globals.h"
 #include "panels/DiscretePanel.h"
 #include "settings/CountPresets.h"

@@ -13,8 +13,8 @@
 // Or give TARVIK_SIM the simulator's path.
 
 #include "app/Wiring.h"
-#include "base/Forms.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "bench/BenchSupport.h"
 #include "bench/Unattended.h"
 #include "connection/Readings.h"

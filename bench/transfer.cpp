@@ -9,9 +9,9 @@
 //   build/bench/tarvik-bench-transfer [rounds]
 
 #include "app/Wiring.h"
-#include "base/Forms.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "bench/BenchSupport.h"
 #include "bench/Unattended.h"
 #include "model/Globals.h"

@@ -5,9 +5,9 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/tarvik-trend-screenshot FILE.png [en|ja]
 
 #include "app/Wiring.h"
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Resources.h"
-#include "app/frmMain.h"
 #include "bench/Unattended.h"
 #include "connection/MonitorEvents.h"
 #include "connection/Readings.h"

@@ -1,7 +1,7 @@
 #include "cli/CliOptions.h"
 
-#include "base/Platform.h"
 #include "app/frmAbout.h"
+#include "base/Platform.h"
 #include "link/PortNames.h"
 #include "link/TcpAddress.h"
 

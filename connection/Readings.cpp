@@ -1,7 +1,7 @@
 #include "connection/Readings.h"
 
-#include "base/Forms.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "connection/DisplayRules.h"
 #include "connection/frmLoading.h"
 #include "link/ItemMap.h"

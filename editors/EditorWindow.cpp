@@ -1,11 +1,11 @@
 #include "editors/EditorWindow.h"
 
+#include "app/frmDialog.h"
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
 #include "base/Twips.h"
-#include "app/frmDialog.h"
-#include "app/frmMain.h"
 #include "connection/DisplayRules.h"
 #include "link/Communication.h"
 #include "link/ExchangeFailure.h"

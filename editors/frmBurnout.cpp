@@ -1,12 +1,12 @@
 #include "editors/frmBurnout.h"
 
+#include "app/TalkingButtons.h"
 #include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
 #include "base/Widgets.h"
-#include "app/TalkingButtons.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
 #include "link/TxtBus.h"

@@ -1,12 +1,12 @@
 #include "editors/frmTimeCon.h"
 
+#include "app/TalkingButtons.h"
 #include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
 #include "base/Widgets.h"
-#include "app/TalkingButtons.h"
 #include "connection/DisplayRules.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"

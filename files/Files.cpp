@@ -1,10 +1,10 @@
 #include "files/Files.h"
 
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
-#include "app/frmMain.h"
 #include "files/ConfigFile.h"
 #include "model/Globals.h"
 #include "panels/PanelOfKind.h"

@@ -1,10 +1,10 @@
 #include "files/Transfer.h"
 
+#include "app/frmDialog.h"
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
-#include "app/frmDialog.h"
-#include "app/frmMain.h"
 #include "connection/Readings.h"
 #include "connection/frmLoading.h"
 #include "link/Communication.h"

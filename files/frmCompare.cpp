@@ -1,11 +1,11 @@
 #include "files/frmCompare.h"
 
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Platform.h"
 #include "base/Widgets.h"
-#include "app/frmMain.h"
 #include "files/Files.h"
 #include "files/ModuleConfig.h"
 #include "link/Communication.h"

@@ -2,6 +2,7 @@
 
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "link/DevicePort.h"
 #include "link/EventWait.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
@@ -11,7 +12,6 @@
 #include "link/LinkWindows.h"
 #include "link/ModuleCommand.h"
 #include "link/PortNames.h"
-#include "link/DevicePort.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
 

@@ -1,9 +1,9 @@
 #include "panels/AnalogPanel.h"
 
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Resources.h"
 #include "base/Widgets.h"
-#include "app/frmMain.h"
 #include "connection/DisplayRules.h"
 #include "model/Catalogue.h"
 #include "model/Globals.h"

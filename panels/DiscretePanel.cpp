@@ -1,10 +1,10 @@
 #include "panels/DiscretePanel.h"
 
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
 #include "base/Widgets.h"
-#include "app/frmMain.h"
 #include "connection/DisplayRules.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"

@@ -1,7 +1,7 @@
 #include "panels/Panel.h"
 
-#include "base/Forms.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 
 Panel::Panel(const QString &objectName) : QWidget(Forms::get<frmMain>().childArea())
 {

@@ -1,9 +1,9 @@
 #include "settings/SettingsParts.h"
 
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Modal.h"
 #include "base/Twips.h"
-#include "app/frmMain.h"
 #include "link/Communication.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"

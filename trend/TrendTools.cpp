@@ -1,9 +1,9 @@
 #include "trend/TrendTools.h"
 
+#include "app/frmMain.h"
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
-#include "app/frmMain.h"
 #include "model/Globals.h"
 #include "trend/frmTrend.h"
 

@@ -8,9 +8,9 @@
 // inside an answer: it arms actions and returns.
 
 #include "adjust/AdjustWindow.h"
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "model/Globals.h"
 #include "sim/SimModule.h"
 #include "sim/SimSerialPort.h"

@@ -2,11 +2,11 @@
 // announced by a name of its own in the user's language, and every command of the main window can
 // be reached without a mouse.
 
+#include "app/frmCommPort.h"
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Platform.h"
 #include "base/Resources.h"
-#include "app/frmCommPort.h"
-#include "app/frmMain.h"
 #include "model/Globals.h"
 #include "panels/Lamp.h"
 #include "panels/PanelOfKind.h"

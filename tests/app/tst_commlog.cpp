@@ -2,12 +2,12 @@
 // counters), the window's filter, pause, clear and saving, opening it while monitoring runs, and
 // the bound of its ring.
 
-#include "base/Forms.h"
-#include "base/Platform.h"
-#include "base/Resources.h"
 #include "app/frmCommLog.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
+#include "base/Platform.h"
+#include "base/Resources.h"
 #include "link/CommLog.h"
 #include "model/Globals.h"
 #include "sim/SimModule.h"

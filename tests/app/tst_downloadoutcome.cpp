@@ -3,10 +3,10 @@
 // there; kept until the next command starts. Meanwhile the toolbar's commands that would talk to
 // the module look disabled.
 
-#include "base/Forms.h"
-#include "base/Resources.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
+#include "base/Resources.h"
 #include "editors/frmTimeCon.h"
 #include "editors/frmType.h"
 #include "link/ModuleCommand.h"

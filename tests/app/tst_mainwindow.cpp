@@ -1,12 +1,12 @@
 // The main window: start-up, command states, the offline model choice, help, the dialogs, the
 // exit sequence.
 
-#include "base/Forms.h"
 #include "app/NoticeLabel.h"
-#include "base/Resources.h"
 #include "app/frmAbout.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
+#include "base/Resources.h"
 #include "link/MemorySerialPort.h"
 #include "model/Globals.h"
 #include "panels/AnalogPanel.h"

@@ -1,7 +1,7 @@
 // The string tables and the replacement of design-time numbers by their texts.
 
-#include "base/Resources.h"
 #include "app/frmCommPort.h"
+#include "base/Resources.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // Before any window: the program's own options and the check for a display, as functions and on
 // the built program started without a desktop.
 
-#include "base/Platform.h"
 #include "app/StartUp.h"
+#include "base/Platform.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,9 +1,9 @@
 // Connecting to a module of every kind, and what is left when a connect fails: against the
 // simulated module, through the real windows, answering the port dialog through the test seam.
 
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "connection/DisplayRules.h"
 #include "model/Catalogue.h"
 #include "model/Globals.h"

@@ -4,10 +4,10 @@
 // opened meanwhile shows them disabled too; after Reconnect they work again.
 
 #include "adjust/frmZeroSpan.h"
-#include "base/Forms.h"
 #include "app/TalkingButtons.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "connection/ReconnectStrip.h"
 #include "editors/frmAlarm.h"
 #include "editors/frmBurnout.h"

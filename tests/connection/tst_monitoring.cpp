@@ -1,9 +1,9 @@
 // The monitoring cycle against the simulated module: what a sweep sends for each kind, Stop in
 // the middle of a sweep, the hold, switching E4 outputs, and the failures while monitoring.
 
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "model/Globals.h"
 #include "panels/AnalogPanel.h"
 #include "panels/DiscretePanel.h"

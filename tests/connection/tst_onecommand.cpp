@@ -2,9 +2,9 @@
 // would: commands pressed while another waits for its reply, Stop before monitoring has begun,
 // Exit and Disconnect in the middle of a command, the port going away, output presses that fail.
 
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "connection/frmLoading.h"
 #include "link/ModuleCommand.h"
 #include "model/Globals.h"

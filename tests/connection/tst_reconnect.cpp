@@ -3,9 +3,9 @@
 // dialog; monitoring does not start again by itself. Tried in-process, and against the simulator
 // program whose line comes back on a new device after a drop.
 
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "connection/ReconnectStrip.h"
 #include "link/CommLog.h"
 #include "link/LinkRecovery.h"

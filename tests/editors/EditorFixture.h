@@ -4,10 +4,10 @@
 // offline), the confirmation answered, an editor window answered with the test's own steps, and
 // the commands that went over the wire.
 
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "model/Globals.h"
 #include "panels/AnalogPanel.h"
 #include "panels/PanelOfKind.h"

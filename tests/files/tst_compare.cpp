@@ -3,9 +3,9 @@
 // exchanges, nothing on view changed, a read that stops half way); the two commands of the File
 // menu with their window, files that do not read, copying and saving the table.
 
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "files/ConfigCompare.h"
 #include "files/ConfigFile.h"
 #include "files/Files.h"

@@ -2,10 +2,10 @@
 // configuration and the panel afterwards, and every failure leaving the configuration (or the
 // file on disk) as it was.
 
-#include "base/Forms.h"
-#include "base/Resources.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
+#include "base/Resources.h"
 #include "files/ConfigFile.h"
 #include "files/Files.h"
 #include "files/frmCompare.h"

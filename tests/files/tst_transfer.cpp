@@ -1,10 +1,10 @@
 // The whole upload and download against the simulated module: the exact exchanges per kind, what
 // is stored and shown, and failures that leave the program and its configuration standing.
 
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "files/ConfigFile.h"
 #include "link/ModuleCommand.h"
 #include "model/Globals.h"

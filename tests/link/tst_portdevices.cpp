@@ -2,10 +2,10 @@
 // between runs, found again by its identity after a replug), the standard device; and the port
 // dialog's Device… chooser that makes the choice. The ports present come from a fake list.
 
-#include "base/Forms.h"
-#include "base/Platform.h"
 #include "app/frmCommPort.h"
 #include "app/frmPortDevice.h"
+#include "base/Forms.h"
+#include "base/Platform.h"
 #include "link/PortNames.h"
 #include "model/Globals.h"
 #include "tests/support/TestSupport.h"

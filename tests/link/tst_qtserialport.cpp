@@ -1,8 +1,8 @@
 // The hardware port path: QSerialPort on a pseudo-terminal, reached through TARVIK_COM1.
 
+#include "app/frmCommPort.h"
 #include "base/Platform.h"
 #include "base/Resources.h"
-#include "app/frmCommPort.h"
 #include "link/PortFailure.h"
 #include "link/PortNames.h"
 #include "link/QtSerialPort.h"

@@ -4,9 +4,9 @@
 // monitoring sweep put the same bytes on the wire as on a serial line, and a connection dropped
 // while a reply is awaited is a lost link that Reconnect brings back.
 
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "connection/Readings.h"
 #include "connection/ReconnectStrip.h"
 #include "link/CommLog.h"

@@ -1,16 +1,16 @@
 // The analog monitor panels: their state after loading, the commands they set on the main window,
 // and the refill from the configuration model after a file has been opened.
 
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Resources.h"
-#include "app/frmMain.h"
 #include "connection/DisplayRules.h"
 #include "editors/frmType.h"
 #include "model/Globals.h"
 #include "panels/AnalogPanel.h"
-#include "panels/PanelOfKind.h"
 #include "panels/DiscretePanel.h"
 #include "panels/Lamp.h"
+#include "panels/PanelOfKind.h"
 #include "tests/panels/PanelTestSupport.h"
 #include "tests/support/TestSupport.h"
 

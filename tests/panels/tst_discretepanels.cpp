@@ -1,9 +1,9 @@
 // The discrete input and output panels and the counter panel: load state, the commands they set,
 // the counter panel's refill, and the switching of a discrete output on the wire.
 
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Resources.h"
-#include "app/frmMain.h"
 #include "model/Globals.h"
 #include "panels/AnalogPanel.h"
 #include "panels/DiscretePanel.h"

@@ -3,10 +3,10 @@
 // What the settings window tests share: a module connected through the main window as the user
 // connects it, the commands the module received, and an action at a chosen exchange.
 
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmDialog.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "model/Globals.h"
 #include "sim/SimModule.h"
 #include "sim/SimSerialPort.h"

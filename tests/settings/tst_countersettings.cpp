@@ -3,9 +3,9 @@
 // preset entry checks, Prev/Next, Copy/Paste, the download of one channel) and the module-wide
 // window opened from the Configuration menu.
 
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "link/ModuleCommand.h"
 #include "model/Globals.h"
 #include "panels/DiscretePanel.h"

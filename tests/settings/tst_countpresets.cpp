@@ -1,9 +1,9 @@
 // The count presets window against a simulated F9 module, opened with the panel's "Count Data"
 // button: reading the sixteen rows, Upload, Download, the buttons during a pass, the preset entry.
 
+#include "app/frmMain.h"
 #include "base/Forms.h"
 #include "base/Twips.h"
-#include "app/frmMain.h"
 #include "link/ModuleCommand.h"
 #include "model/Globals.h"
 #include "panels/DiscretePanel.h"

@@ -3,10 +3,10 @@
 // check, echo failures, upload, the restart with its question and its pause, Exit keeping unsent
 // selections, and positions a list does not have.
 
-#include "base/Forms.h"
-#include "base/Resources.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
+#include "base/Resources.h"
 #include "link/Communication.h"
 #include "link/ModuleCommand.h"
 #include "model/Globals.h"

@@ -3,9 +3,9 @@
 // A link to a simulated module in the same process: the module installed as the serial port of
 // every CommHost, a host set as CommForm, and CommOpen with the port dialog answered.
 
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "link/Communication.h"
 #include "model/Globals.h"
 #include "sim/SimModule.h"

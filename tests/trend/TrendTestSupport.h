@@ -3,9 +3,9 @@
 // Monitoring a simulated module through the main window, with the recording and trend commands:
 // connect, Start, press Record (answering its file dialog), let sweeps complete, press Stop.
 
-#include "base/Forms.h"
 #include "app/frmCommPort.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "connection/MonitorEvents.h"
 #include "model/Globals.h"
 #include "sim/SimModule.h"

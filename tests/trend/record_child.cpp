@@ -8,8 +8,8 @@
 //   tarvik-record-child FILE.csv [REPLY-DELAY-MS]
 
 #include "app/Wiring.h"
-#include "base/Forms.h"
 #include "app/frmMain.h"
+#include "base/Forms.h"
 #include "bench/Unattended.h"
 #include "connection/MonitorEvents.h"
 #include "model/Globals.h"
