@@ -43,8 +43,3 @@ std::optional<double> RealEntry(const QString &text)
         return std::nullopt;
     return value;
 }
-
-QString AdjustmentData(int channel, double value)
-{
-    return NN(channel) + ValueText(value);
-}

@@ -24,6 +24,3 @@ QString AdjValueText(const QString &payload, bool scaled);
 // but blanks around it, less than a billion; full-width forms count as ASCII. nullopt for anything
 // else.
 std::optional<double> RealEntry(const QString &text);
-
-// The data of a zero or span write: the channel as two digits, then the value as "#0.000".
-QString AdjustmentData(int channel, double value);

@@ -206,11 +206,11 @@ void frmSetComp::cmdReset_Click()
 // for the channel in the box when the button was pressed.
 void frmSetComp::compRequest(int request)
 {
-    const QString data = NN(channel()) + QString::number(request);
-    Request([data] {
+    const QString data = QString::number(request);
+    Request([data, channel = int16_t(channel())] {
         QString reply;
-        if (!ParameterWrite(Item::CompRequest, data, reply) &&
-            !ParameterWrite(Item::CompRequest, data, reply))
+        if (!ParameterWrite(Item::CompRequest, channel, data, reply) &&
+            !ParameterWrite(Item::CompRequest, channel, data, reply))
             MsgBox(LoadResString(3003), MsgIcon::Critical, QStringLiteral("Compensation Request"));
     });
 }

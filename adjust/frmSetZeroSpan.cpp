@@ -9,6 +9,7 @@
 #include "base/Resources.h"
 #include "base/Twips.h"
 #include "base/Widgets.h"
+#include "connection/DisplayRules.h"
 #include "link/ItemMap.h"
 #include "link/ModuleCommand.h"
 #include "link/TxtBus.h"
@@ -192,15 +193,18 @@ void frmSetZeroSpan::cmdOK_Click()
         return;
     }
     const double value = IsMillivolt(m_unit) ? *real / 1000.0 : *real;
-    Request([this, data = AdjustmentData(m_channel, value)] { sendAdjustment(data); });
+    Request([this, channel = int16_t(m_channel), text = ValueText(value)] {
+        sendAdjustment(channel, text);
+    });
 }
 
 // The module answers a zero or span write with the new offset or coefficient.
-void frmSetZeroSpan::sendAdjustment(const QString &data)
+void frmSetZeroSpan::sendAdjustment(int16_t channel, const QString &value)
 {
     const int16_t item = m_mode == 1 ? Item::SpanCoefficient : Item::ZeroOffset;
     QString reply;
-    if (ParameterWrite(item, data, reply) || ParameterWrite(item, data, reply)) {
+    if (ParameterWrite(item, channel, value, reply) ||
+        ParameterWrite(item, channel, value, reply)) {
         lblRetdata->setText(m_mode == 1 ? AdjValueText(reply, false) : shown(reply));
         return;
     }

@@ -44,7 +44,7 @@ protected:
 private:
     bool prepare();
     bool prepareReads();
-    void sendAdjustment(const QString &data);
+    void sendAdjustment(int16_t channel, const QString &value);
     QString shown(const QString &payload) const;
 
     int m_channel = 0;

@@ -231,10 +231,10 @@ void frmZeroSpan::resetAdjustment()
     if (!command)
         return;
     if (OpenLink()) {
-        const QString data = NN(G.AdjChannel) + QStringLiteral("0");
+        const QString data = QStringLiteral("0");
         QString reply;
-        if (!ParameterWrite(Item::ZeroSpanState, data, reply) &&
-            !ParameterWrite(Item::ZeroSpanState, data, reply))
+        if (!ParameterWrite(Item::ZeroSpanState, G.AdjChannel, data, reply) &&
+            !ParameterWrite(Item::ZeroSpanState, G.AdjChannel, data, reply))
             MsgBox(LoadResString(3009), MsgIcon::Critical, adjTitle());
     }
     if (ModuleCommand::Cancelled())

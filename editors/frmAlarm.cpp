@@ -91,7 +91,7 @@ bool frmAlarm::download()
     const QString s = optAlarm(0)->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
     // "01" is the output number: the alarm is discrete output 1. The echo counts as a number.
     QString reply;
-    return ParameterWrite(Item::DiscreteOutput, QStringLiteral("01") + s, reply) &&
+    return ParameterWrite(Item::DiscreteOutput, 1, s, reply) &&
            EchoConfirmed(MeasuredValue(reply) == MeasuredValue(s));
 }
 

@@ -115,7 +115,7 @@ bool frmBurnout::download()
     const int channels = kind == KindUt5 ? 16 : 8;
     for (int ch = 1; ch <= channels; ++ch) {
         WritingChannel(ch, channels);
-        if (!ParameterWrite(Item::Burnout, NN(ch) + d, reply) || !EchoConfirmed(reply == d))
+        if (!ParameterWrite(Item::Burnout, int16_t(ch), d, reply) || !EchoConfirmed(reply == d))
             return false;
     }
     return true;

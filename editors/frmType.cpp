@@ -401,13 +401,13 @@ bool frmType::download(int ch)
     QString reply;
     const int16_t code = G.ChTypeCode[c];
     WritingChannel(ch, cboChannel->count());
-    if (!ParameterWrite(Item::InputType, NN(ch) + NN(code), reply) ||
+    if (!ParameterWrite(Item::InputType, int16_t(ch), NN(code), reply) ||
         !EchoConfirmed(reply == QString::number(code)))
         return false;
     if (m_kind == KindUt5 || m_kind == KindUt8) {
         // Written whatever the module's options and the type: the module keeps it per channel.
         const QString cjc = QString::number(G.ChCjcSw[c]);
-        if (!ParameterWrite(Item::CjcSwitch, NN(ch) + cjc, reply) || !EchoConfirmed(reply == cjc))
+        if (!ParameterWrite(Item::CjcSwitch, int16_t(ch), cjc, reply) || !EchoConfirmed(reply == cjc))
             return false;
     }
     return true;

@@ -51,6 +51,13 @@ bool write(int16_t item, const QString &value, const QString &echo)
     return ParameterWrite(item, value, reply) && EchoConfirmed(reply == echo);
 }
 
+// The same for a channel's item.
+bool write(int16_t item, int channel, const QString &value, const QString &echo)
+{
+    QString reply;
+    return ParameterWrite(item, int16_t(channel), value, reply) && EchoConfirmed(reply == echo);
+}
+
 bool downloadAnalog(int kind, Progress &progress)
 {
     const int channels = kind == KindUt5 ? 16 : 8;
@@ -58,20 +65,20 @@ bool downloadAnalog(int kind, Progress &progress)
     for (int ch = 1; ch <= channels; ++ch) {
         progress.channel(ch, channels);
         const auto c = std::size_t(ch);
-        if (!write(Item::InputType, NN(ch) + NN(G.ChTypeCode[c]), dec(G.ChTypeCode[c])))
+        if (!write(Item::InputType, ch, NN(G.ChTypeCode[c]), dec(G.ChTypeCode[c])))
             return false;
         if (kind != KindK6 && settings &&
-            !write(Item::CjcSwitch, NN(ch) + dec(G.ChCjcSw[c]), dec(G.ChCjcSw[c])))
+            !write(Item::CjcSwitch, ch, dec(G.ChCjcSw[c]), dec(G.ChCjcSw[c])))
             return false;
         if (kind != KindUt8 &&
-            !write(Item::Burnout, NN(ch) + dec(G.BurnoutType), dec(G.BurnoutType)))
+            !write(Item::Burnout, ch, dec(G.BurnoutType), dec(G.BurnoutType)))
             return false;
     }
     WritingChannel(0, channels); // the module-level settings follow
     if (kind == KindUt8) {
         if (settings && !write(Item::Burnout, dec(G.BurnoutType), dec(G.BurnoutType)))
             return false;
-        if (!write(Item::DiscreteOutput, QStringLiteral("01") + dec(G.AlarmOut), dec(G.AlarmOut)))
+        if (!write(Item::DiscreteOutput, 1, dec(G.AlarmOut), dec(G.AlarmOut)))
             return false;
         const QString lineNoise = G.LineNoiseSel ? dec(*G.LineNoiseSel) : QString();
         if (settings && !write(Item::LineNoise, lineNoise, lineNoise))
@@ -85,8 +92,8 @@ bool downloadCounter(Progress &progress)
     for (int ch = 1; ch <= 8; ++ch) {
         progress.channel(ch, 8);
         const auto c = std::size_t(ch);
-        if (!write(Item::DiscreteOutput, NN(ch) + dec(G.ChDoMode[c]), dec(G.ChDoMode[c])) ||
-            !write(Item::CountPreset, NN(ch) + G.ChPreset[c], G.ChPreset[c]))
+        if (!write(Item::DiscreteOutput, ch, dec(G.ChDoMode[c]), dec(G.ChDoMode[c])) ||
+            !write(Item::CountPreset, ch, G.ChPreset[c], G.ChPreset[c]))
             return false;
     }
     return true;

@@ -4,12 +4,15 @@
 #include "base/Resources.h"
 #include "link/Communication.h"
 #include "link/ExchangeFailure.h"
+#include "link/ItemJournal.h"
+#include "link/LinkStatus.h"
 #include "link/LinkObserver.h"
 #include "model/Globals.h"
 
 #include <QDateTime>
 
 #include <limits>
+#include <optional>
 
 namespace {
 const QString CR = QStringLiteral("\r");
@@ -26,7 +29,53 @@ QString trimSpaces(const QString &text)
         --last;
     return text.mid(first, last - first);
 }
+
+int16_t &enteredGroup()
+{
+    static int16_t group = 0;
+    return group;
+}
+
+// A write that did not come to an answer: the line went away, or the module did not answer.
+WriteOutcome unanswered()
+{
+    return LinkStatus::Instance().IsLost() ? WriteOutcome::LineLost : WriteOutcome::NoAnswer;
+}
+
+// Tells the journal how a write ended, once.
+class JournalledWrite
+{
+public:
+    JournalledWrite(int16_t item, int16_t channel, const QString &value)
+    {
+        const ItemJournal &journal = CurrentItemJournal();
+        if (journal.writing)
+            m_token = journal.writing({enteredGroup(), item, channel, value});
+    }
+    ~JournalledWrite() { end(unanswered(), {}); }
+    JournalledWrite(const JournalledWrite &) = delete;
+    JournalledWrite &operator=(const JournalledWrite &) = delete;
+
+    void end(WriteOutcome outcome, const QString &answer)
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        const ItemJournal &journal = CurrentItemJournal();
+        if (m_token && journal.written)
+            journal.written(*m_token, outcome, answer);
+    }
+
+private:
+    std::optional<quint64> m_token;
+    bool m_ended = false;
+};
 } // namespace
+
+int16_t CurrentGroup()
+{
+    return enteredGroup();
+}
 
 QString NN(int value)
 {
@@ -86,8 +135,10 @@ bool GroupCommand(int16_t group, QString &reply)
             NoteRetry();
         reply = SendReceive(command);
         const bool unfinished = !reply.endsWith(CR); // timed out: a late reply may follow
-        if (ReplyCheck(reply) && reply == QLatin1String("enter item"))
+        if (ReplyCheck(reply) && reply == QLatin1String("enter item")) {
+            enteredGroup() = group;
             return true;
+        }
         // Without a box to read, the next try would go out at once and take the late reply to
         // this one as its own.
         if (unfinished && attempt < 2 && LinkFailuresQuiet())
@@ -115,12 +166,21 @@ bool DataRead(int16_t item, int16_t channel, QString &reply)
         command += NN(channel);
     command += CR;
     reply = SendReceive(command);
-    return ReplyCheck(reply);
+    if (!ReplyCheck(reply))
+        return false;
+    const ItemJournal &journal = CurrentItemJournal();
+    if (journal.read && !IsRefusal(reply))
+        journal.read(item, channel, reply);
+    return true;
 }
 
-bool ParameterWrite(int16_t item, const QString &value, QString &reply)
+namespace {
+
+// A write: the data command carries the channel's two digits (none for channel 0, a module-wide
+// item) and then the value.
+bool writeItem(int16_t item, int16_t channel, const QString &value, QString &reply)
 {
-    const QString text = ToDecimalPoint(value);
+    const QString text = ToDecimalPoint(channel != 0 ? NN(channel) + value : value);
     if (!IsPlainText(text)) {
         const QString why = LoadResString(4504).arg(VisibleText(text));
         if (CurrentLinkObserver()) {
@@ -138,20 +198,38 @@ bool ParameterWrite(int16_t item, const QString &value, QString &reply)
         MsgBox(why, MsgIcon::Critical, QStringLiteral("Parameter Write"));
         return false;
     }
+    JournalledWrite journalled(item, channel, ToDecimalPoint(value));
     if (!ItemCommand(item))
         return false;
     const QString command = QStringLiteral("D") + text + CR;
+    const bool answerExpected = !G.NoReplyNext;
     reply = SendReceive(command);
+    if (!answerExpected && !G.TimeoutFlag && !LinkStatus::Instance().IsLost())
+        journalled.end(WriteOutcome::Sent, {});
     if (!ReplyCheck(reply))
         return false;
     if (IsRefusal(reply)) {
+        journalled.end(WriteOutcome::Refused, reply);
         NoteExchangeFailed(ExchangeFailure::Why::Refused, reply);
         MsgBox(QStringLiteral("invalid data ") + command + CRLF + QStringLiteral("at item ") +
                    QString::number(item),
                MsgIcon::Critical, QStringLiteral("Parameter Write"));
         return false;
     }
+    journalled.end(WriteOutcome::Confirmed, reply);
     return true;
+}
+
+} // namespace
+
+bool ParameterWrite(int16_t item, const QString &value, QString &reply)
+{
+    return writeItem(item, 0, value, reply);
+}
+
+bool ParameterWrite(int16_t item, int16_t channel, const QString &value, QString &reply)
+{
+    return writeItem(item, channel, value, reply);
 }
 
 std::optional<int16_t> WholeNumber(const QString &payload)

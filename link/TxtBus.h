@@ -27,6 +27,9 @@ bool IsRefusal(const QString &payload);
 // Enters a group; up to three tries for the payload "enter item".
 bool GroupCommand(int16_t group, QString &reply);
 
+// The group entered last (Group::Items once the link is open; 0 before any).
+int16_t CurrentGroup();
+
 // Selects an item for the following data command.
 bool ItemCommand(int16_t item);
 
@@ -36,6 +39,8 @@ bool DataRead(int16_t item, int16_t channel, QString &reply);
 // Writes a value text to an item; false also when the module refuses it, and when the value holds
 // a character the module cannot take (nothing is sent then).
 bool ParameterWrite(int16_t item, const QString &value, QString &reply);
+// The same for a channel's item: the channel's two digits go in front of the value.
+bool ParameterWrite(int16_t item, int16_t channel, const QString &value, QString &reply);
 
 // A payload as a 16-bit decimal whole number; nullopt when it is not one.
 std::optional<int16_t> WholeNumber(const QString &payload);

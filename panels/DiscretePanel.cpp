@@ -6,6 +6,7 @@
 #include "base/Resources.h"
 #include "base/Widgets.h"
 #include "connection/DisplayRules.h"
+#include "link/ItemMap.h"
 #include "link/TxtBus.h"
 #include "model/Globals.h"
 
@@ -145,9 +146,10 @@ void frmE4::DiscreteDown()
         return;
     // The module is told the opposite of what the point shows; an empty point is switched off.
     const int state = Label1(output)->text() == QLatin1String("OFF") ? 1 : 0;
-    const QString text = NN(output) + QString::number(state);
+    const QString value = QString::number(state);
     QString reply;
-    const bool confirmed = ParameterWrite(7, text, reply) && WholeNumber(reply) == state;
+    const bool confirmed = ParameterWrite(Item::DiscreteOutput, int16_t(output), value, reply) &&
+                           WholeNumber(reply) == state;
     // The press is carried out once, switched or not; a press that came while the write waited
     // for its reply is the next one to switch. After a failure the point shows the module's real
     // state at its next read, and the user may press again.
@@ -155,7 +157,7 @@ void frmE4::DiscreteDown()
         G.PendingOutput = 0;
     if (confirmed)
         return;
-    MsgBox(LoadResString(3003) + QStringLiteral("\r\n") + QStringLiteral("Out= ") + text +
+    MsgBox(LoadResString(3003) + QStringLiteral("\r\n") + QStringLiteral("Out= ") + NN(output) + value +
                QStringLiteral("\r") + QStringLiteral(" In= ") + VisibleText(reply),
            MsgIcon::Critical, QStringLiteral("Descrete Down"));
 }

@@ -218,7 +218,7 @@ void frmCntPreset::cmdDownload_Click()
             cmdExit->setEnabled(false);
             for (int16_t ch = 1; ch <= Channels && written; ++ch) {
                 const QString preset = txtPreset(ch)->text();
-                written = WriteEchoed(Item::CountPreset, NN(ch) + preset, preset);
+                written = WriteEchoed(Item::CountPreset, int16_t(ch), preset, preset);
             }
             cmdUpload->setEnabled(true);
             cmdExit->setEnabled(true);

@@ -262,8 +262,8 @@ void frmCount::cmdDownload_Click()
     {
         Talk talk(*this);
         const QString mode = QString::number(G.ChDoMode[std::size_t(ch)]);
-        done = OpenLink() && WriteEchoed(Item::DiscreteOutput, NN(ch) + mode, mode) &&
-               WriteEchoed(Item::CountPreset, NN(ch) + preset, preset);
+        done = OpenLink() && WriteEchoed(Item::DiscreteOutput, int16_t(ch), mode, mode) &&
+               WriteEchoed(Item::CountPreset, int16_t(ch), preset, preset);
     }
     if (!done)
         MsgBox(LoadResString(3003), MsgIcon::Critical, QStringLiteral("Count Download"));

@@ -85,6 +85,12 @@ bool WriteEchoed(int16_t item, const QString &value, const QString &echo)
     return ParameterWrite(item, value, reply) && reply == echo;
 }
 
+bool WriteEchoed(int16_t item, int16_t channel, const QString &value, const QString &echo)
+{
+    QString reply;
+    return ParameterWrite(item, channel, value, reply) && reply == echo;
+}
+
 // ---- SettingsWindow ----
 
 SettingsWindow::SettingsWindow(const QString &objectName)

@@ -49,6 +49,8 @@ bool LinkReady();
 
 // Writes a value text to an item; true when the write succeeds and the reply is exactly `echo`.
 bool WriteEchoed(int16_t item, const QString &value, const QString &echo);
+// The same for a channel's item.
+bool WriteEchoed(int16_t item, int16_t channel, const QString &value, const QString &echo);
 
 // A settings window: a modal dialog that holds off its own closing (Escape, the frame's close
 // button) while one of its commands talks to the module. The window's Exit button, when given, is
