@@ -10,6 +10,7 @@
 #include "link/LinkRecovery.h"
 #include "link/LinkStatus.h"
 #include "link/PortNames.h"
+#include "model/ModuleImage.h"
 #include "model/Globals.h"
 
 #include <QApplication>
@@ -154,4 +155,5 @@ void ResetProgramState()
     SetUiLanguage(UiLanguage::English);
     SetCurrentPlatform(BuiltPlatform);
     InitData();
+    ModuleImage::Instance().Clear();
 }
