@@ -90,9 +90,15 @@ int primaryCode(const QSqlError &error)
     return error.nativeErrorCode().toInt() & 0xff;
 }
 
-QVariant textOrNull(const std::optional<QString> &text)
+// Qt binds a null QString as SQL NULL; an empty text is a text all the same.
+QString text(const QString &value)
 {
-    return text ? QVariant(*text) : QVariant(QMetaType(QMetaType::QString));
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+QVariant textOrNull(const std::optional<QString> &value)
+{
+    return value ? QVariant(text(*value)) : QVariant(QMetaType(QMetaType::QString));
 }
 
 QVariant keyOrNull(const QString &key)
@@ -189,6 +195,12 @@ void SqliteHistoryStore::open(int busyTimeoutMs)
         notKept(LoadResString(5210).arg(native(m_path)));
         return;
     }
+    if (!QFileInfo(m_path).isWritable() || !QFileInfo(file.absolutePath()).isWritable()) {
+        // Still readable, as far as the file and the medium allow.
+        connect(busyTimeoutMs);
+        notKept(LoadResString(5210).arg(native(m_path)));
+        return;
+    }
     if (!connect(busyTimeoutMs))
         return;
     Probe probed = probe();
@@ -212,15 +224,10 @@ void SqliteHistoryStore::open(int busyTimeoutMs)
         notKept(LoadResString(5214).arg(native(m_path)).arg(found).arg(SchemaVersion));
         return;
     }
-    const QFileInfo folder(file.absolutePath());
-    if (!QFileInfo(m_path).isWritable() || !folder.isWritable()) {
-        // Still readable, as far as the file allows.
-        notKept(LoadResString(5210).arg(native(m_path)));
-        return;
-    }
     QSqlQuery pragma(database());
     if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
-        !pragma.exec(QStringLiteral("PRAGMA synchronous=FULL")) || !migrate()) {
+        !pragma.exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
+        (found < SchemaVersion && !migrate())) {
         if (pragma.lastError().isValid())
             writeFailed(pragma.lastError());
         return;
@@ -374,19 +381,19 @@ QUuid SqliteHistoryStore::append(const HistoryEvent &event)
     query.addBindValue(id.toString(QUuid::WithoutBraces));
     query.addBindValue(event.time.toMSecsSinceEpoch());
     query.addBindValue(event.utcOffsetSeconds);
-    query.addBindValue(event.operatorLogin);
-    query.addBindValue(event.operatorName);
-    query.addBindValue(event.host);
-    query.addBindValue(event.programVersion);
-    query.addBindValue(event.model);
-    query.addBindValue(event.serial);
+    query.addBindValue(text(event.operatorLogin));
+    query.addBindValue(text(event.operatorName));
+    query.addBindValue(text(event.host));
+    query.addBindValue(text(event.programVersion));
+    query.addBindValue(text(event.model));
+    query.addBindValue(text(event.serial));
     query.addBindValue(KindName(event.kind));
     query.addBindValue(event.channel ? QVariant(*event.channel) : QVariant(QMetaType(QMetaType::Int)));
-    query.addBindValue(event.setting);
+    query.addBindValue(text(event.setting));
     query.addBindValue(textOrNull(event.oldValue));
     query.addBindValue(textOrNull(event.newValue));
     query.addBindValue(OutcomeName(event.outcome));
-    query.addBindValue(event.detail);
+    query.addBindValue(text(event.detail));
     query.addBindValue(keyOrNull(event.snapshotBefore));
     query.addBindValue(keyOrNull(event.snapshotAfter));
     if (!run(query))
@@ -406,7 +413,7 @@ bool SqliteHistoryStore::complete(const QUuid &id, HistoryOutcome outcome, const
     query.prepare(QStringLiteral(
         "UPDATE events SET outcome = ?, detail = ? WHERE uuid = ? AND outcome = 'pending'"));
     query.addBindValue(OutcomeName(outcome));
-    query.addBindValue(detail);
+    query.addBindValue(text(detail));
     query.addBindValue(id.toString(QUuid::WithoutBraces));
     return run(query) && query.numRowsAffected() == 1;
 }
@@ -420,13 +427,15 @@ QString SqliteHistoryStore::putSnapshot(const QString &content)
     query.prepare(
         QStringLiteral("INSERT OR IGNORE INTO snapshots (sha256, content, stored_ms) VALUES (?, ?, ?)"));
     query.addBindValue(key);
-    query.addBindValue(content);
+    query.addBindValue(text(content));
     query.addBindValue(QDateTime::currentMSecsSinceEpoch());
     return run(query) ? key : QString();
 }
 
 std::optional<QString> SqliteHistoryStore::snapshot(const QString &key)
 {
+    if (!database().isOpen())
+        return {};
     QSqlQuery query(database());
     query.prepare(QStringLiteral("SELECT content FROM snapshots WHERE sha256 = ?"));
     query.addBindValue(key);
@@ -437,6 +446,8 @@ std::optional<QString> SqliteHistoryStore::snapshot(const QString &key)
 
 QList<HistoryModule> SqliteHistoryStore::modules()
 {
+    if (!database().isOpen())
+        return {};
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral(
@@ -464,6 +475,8 @@ QList<HistoryModule> SqliteHistoryStore::modules()
 QList<HistoryEvent> SqliteHistoryStore::timeline(const QString &model, const QString &serial,
                                                  const TimelineFilter &filter)
 {
+    if (!database().isOpen())
+        return {};
     QSqlQuery query(database());
     query.setForwardOnly(true);
     // Only the shape of the statement depends on the filter; every value is bound.

@@ -526,7 +526,7 @@ void TestHistoryStore::unwritableStoreFailsCleanly()
     QCOMPARE(failedWhy, LoadResString(reason).arg(QDir::toNativeSeparators(file)));
     QCOMPARE(store.takeNotice(), failedWhy);
     // Told once: the next failure of the same kind is no news.
-    QVERIFY(store.append(first).isNull());
+    QVERIFY(store.append(eventAt(2000, HistoryKind::Write, 1, QStringLiteral("later"))).isNull());
     QVERIFY(store.putSnapshot(QStringLiteral("s")).isEmpty() || how == QLatin1String("full"));
     QCOMPARE(store.takeNotice(), QString());
     if (how != QLatin1String("full"))
