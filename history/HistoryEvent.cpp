@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <iterator>
 #include <utility>
 
 #ifdef Q_OS_WIN

@@ -443,7 +443,7 @@ void TestHistoryStore::twoProgramsWriteAtOnce()
 
 void TestHistoryStore::fileIsPrivate()
 {
-#ifdef Q_OS_WIN
+#ifndef Q_OS_LINUX
     QSKIP("file modes are POSIX");
 #else
     const mode_t before = ::umask(022);
@@ -476,7 +476,7 @@ void TestHistoryStore::unwritableStoreFailsCleanly()
 {
     QFETCH(QString, how);
     QFETCH(int, reason);
-#ifndef Q_OS_WIN
+#ifdef Q_OS_LINUX
     const bool root = ::geteuid() == 0;
 #else
     const bool root = false;
