@@ -12,9 +12,9 @@
 #include "history/SqliteHistoryStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QDir>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -45,8 +45,9 @@ HistoryEvent eventNumber(qint64 n, HistoryStore &store)
 {
     const int module = int(n % Modules);
     const qint64 round = n / Modules;
-    HistoryEvent event = NewHistoryEvent(round % 20 == 0 ? HistoryKind::Connect : HistoryKind::Write,
-                                         QStringLiteral("VQ7_UT5"), serialOf(module));
+    HistoryEvent event =
+        NewHistoryEvent(round % 20 == 0 ? HistoryKind::Connect : HistoryKind::Write,
+                        QStringLiteral("VQ7_UT5"), serialOf(module));
     if (event.kind == HistoryKind::Connect) {
         event.snapshotBefore = store.putSnapshot(configurationText(module, round));
         event.outcome = HistoryOutcome::Confirmed;
@@ -60,8 +61,7 @@ HistoryEvent eventNumber(qint64 n, HistoryStore &store)
 }
 
 // Milliseconds the fastest of five runs of `read` takes.
-template<typename Read>
-double bestOfFive(Read read, qsizetype &count)
+template <typename Read> double bestOfFive(Read read, qsizetype &count)
 {
     double best = 1e9;
     for (int i = 0; i < 5; ++i) {
@@ -124,8 +124,11 @@ int main(int argc, char **argv)
     std::printf("one module's whole timeline (%lld events): %.2f ms\n", qlonglong(count), ms);
     ms = bestOfFive([&] { return store.timeline(model, serial, {{}, {}, 100}).size(); }, count);
     std::printf("its newest %lld events: %.2f ms\n", qlonglong(count), ms);
-    ms = bestOfFive([&] { return store.timeline(model, serial, {5, HistoryKind::Write, -1}).size(); },
-                    count);
+    ms = bestOfFive(
+        [&] {
+            return store.timeline(model, serial, {5, HistoryKind::Write, -1}).size();
+        },
+        count);
     std::printf("its writes to channel 5 (%lld events): %.2f ms\n", qlonglong(count), ms);
     ms = bestOfFive([&] { return store.modules().size(); }, count);
     std::printf("the list of modules (%lld): %.2f ms\n", qlonglong(count), ms);

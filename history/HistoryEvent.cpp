@@ -10,8 +10,9 @@
 #include <utility>
 
 #ifdef Q_OS_WIN
-#define SECURITY_WIN32
 #include <windows.h>
+// after windows.h, which it needs
+#define SECURITY_WIN32
 #include <security.h>
 #else
 #include <pwd.h>

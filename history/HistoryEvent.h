@@ -30,7 +30,7 @@ enum class HistoryOutcome
 {
     Pending,
     Confirmed,
-    Refused,  // the module's answer in the detail
+    Refused, // the module's answer in the detail
     NoAnswer,
     LineLost,
 };

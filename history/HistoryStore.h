@@ -18,10 +18,10 @@ struct HistoryModule
 {
     QString model;
     QString serial;
-    QString location; // the last tag set; empty: none
+    QString location;    // the last tag set; empty: none
     QDateTime firstSeen; // UTC
     QDateTime lastSeen;  // UTC
-    int changes{}; // writes, downloads, restores and calibrations the module did not refuse
+    int changes{};       // writes, downloads, restores and calibrations the module did not refuse
 };
 
 // Which of a module's events a timeline shows, newest first.

@@ -144,8 +144,8 @@ bool createPrivateFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
 #else
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          0600);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -201,42 +201,50 @@ void SqliteHistoryStore::open(int busyTimeoutMs)
         notKept(LoadResString(5210).arg(native(m_path)));
         return;
     }
-    if (!connect(busyTimeoutMs))
+    const std::optional<int> found = openUsable(busyTimeoutMs);
+    if (!found)
         return;
-    Probe probed = probe();
-    if (probed == Probe::Damaged) {
-        if (!setAside() || !connect(busyTimeoutMs))
-            return;
-        probed = probe();
-    }
-    if (probed != Probe::Usable)
-        return;
-
-    QSqlQuery version(database());
-    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
-        writeFailed(version.lastError());
-        return;
-    }
-    const int found = version.value(0).toInt();
-    version.finish();
-    if (found > SchemaVersion) {
+    if (*found > SchemaVersion) {
         database().close();
-        notKept(LoadResString(5214).arg(native(m_path)).arg(found).arg(SchemaVersion));
+        notKept(LoadResString(5214).arg(native(m_path), QString::number(*found),
+                                        QString::number(SchemaVersion)));
         return;
     }
     QSqlQuery pragma(database());
     if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
-        !pragma.exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
-        (found < SchemaVersion && !migrate())) {
-        if (pragma.lastError().isValid())
-            writeFailed(pragma.lastError());
+        !pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
+        writeFailed(pragma.lastError());
         return;
     }
+    if (*found < SchemaVersion && !migrate())
+        return;
     restrictSideFiles();
     m_writable = true;
     m_status = {true, {}};
     if (!m_setAside.isEmpty())
         notify(LoadResString(5215).arg(native(m_path), native(m_setAside)));
+}
+
+// Opens the file, setting a damaged one aside for a new one; the file's schema version, nullopt
+// when it cannot be read.
+std::optional<int> SqliteHistoryStore::openUsable(int busyTimeoutMs)
+{
+    if (!connect(busyTimeoutMs))
+        return std::nullopt;
+    Probe probed = probe();
+    if (probed == Probe::Damaged) {
+        if (!setAside() || !connect(busyTimeoutMs))
+            return std::nullopt;
+        probed = probe();
+    }
+    if (probed != Probe::Usable)
+        return std::nullopt;
+    QSqlQuery version(database());
+    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
+        writeFailed(version.lastError());
+        return std::nullopt;
+    }
+    return version.value(0).toInt();
 }
 
 bool SqliteHistoryStore::connect(int busyTimeoutMs)
@@ -270,7 +278,7 @@ SqliteHistoryStore::Probe SqliteHistoryStore::probe()
         return Probe::Failed;
     }
     return check.next() && check.value(0).toString() == QLatin1String("ok") ? Probe::Usable
-                                                                             : Probe::Damaged;
+                                                                            : Probe::Damaged;
 }
 
 bool SqliteHistoryStore::setAside()
@@ -388,7 +396,8 @@ QUuid SqliteHistoryStore::append(const HistoryEvent &event)
     query.addBindValue(text(event.model));
     query.addBindValue(text(event.serial));
     query.addBindValue(KindName(event.kind));
-    query.addBindValue(event.channel ? QVariant(*event.channel) : QVariant(QMetaType(QMetaType::Int)));
+    query.addBindValue(event.channel ? QVariant(*event.channel)
+                                     : QVariant(QMetaType(QMetaType::Int)));
     query.addBindValue(text(event.setting));
     query.addBindValue(textOrNull(event.oldValue));
     query.addBindValue(textOrNull(event.newValue));
@@ -424,8 +433,8 @@ QString SqliteHistoryStore::putSnapshot(const QString &content)
         return {};
     const QString key = SnapshotKey(content);
     QSqlQuery query(database());
-    query.prepare(
-        QStringLiteral("INSERT OR IGNORE INTO snapshots (sha256, content, stored_ms) VALUES (?, ?, ?)"));
+    query.prepare(QStringLiteral(
+        "INSERT OR IGNORE INTO snapshots (sha256, content, stored_ms) VALUES (?, ?, ?)"));
     query.addBindValue(key);
     query.addBindValue(text(content));
     query.addBindValue(QDateTime::currentMSecsSinceEpoch());
@@ -480,7 +489,8 @@ QList<HistoryEvent> SqliteHistoryStore::timeline(const QString &model, const QSt
     QSqlQuery query(database());
     query.setForwardOnly(true);
     // Only the shape of the statement depends on the filter; every value is bound.
-    QString sql = QStringLiteral("SELECT %1 FROM events WHERE serial = ? AND model = ?").arg(EventColumns);
+    QString sql =
+        QStringLiteral("SELECT %1 FROM events WHERE serial = ? AND model = ?").arg(EventColumns);
     if (filter.channel)
         sql += QStringLiteral(" AND channel = ?");
     if (filter.kind)

@@ -42,9 +42,15 @@ public:
     QString setAsidePath() const { return m_setAside; }
 
 private:
-    enum class Probe { Usable, Damaged, Failed };
+    enum class Probe
+    {
+        Usable,
+        Damaged,
+        Failed
+    };
 
     void open(int busyTimeoutMs);
+    std::optional<int> openUsable(int busyTimeoutMs);
     bool connect(int busyTimeoutMs);
     Probe probe();
     bool setAside();

@@ -59,8 +59,7 @@ QByteArray readAll(const QString &path)
 class RawFile
 {
 public:
-    explicit RawFile(const QString &path)
-        : m_name(QStringLiteral("raw-%1").arg(++s_count))
+    explicit RawFile(const QString &path) : m_name(QStringLiteral("raw-%1").arg(++s_count))
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
@@ -113,7 +112,10 @@ public:
             ::umount2(QFile::encodeName(m_where).constData(), MNT_DETACH);
 #endif
     }
-    bool mounted() const { return m_mounted; }
+    bool mounted() const
+    {
+        return m_mounted;
+    }
     bool makeReadOnly()
     {
 #ifdef Q_OS_LINUX
@@ -298,13 +300,18 @@ void TestHistoryStore::eventsCannotBeChangedOrDeleted()
     // Whoever else opens the file: only a pending event's outcome may change.
     RawFile raw(path());
     QVERIFY(raw.isOpen());
-    QVERIFY(!raw.exec(QStringLiteral("UPDATE events SET outcome = 'refused' WHERE setting = 'range'")));
-    QVERIFY(!raw.exec(QStringLiteral("UPDATE events SET new_value = 'x' WHERE setting = 'pending'")));
+    QVERIFY(
+        !raw.exec(QStringLiteral("UPDATE events SET outcome = 'refused' WHERE setting = 'range'")));
+    QVERIFY(
+        !raw.exec(QStringLiteral("UPDATE events SET new_value = 'x' WHERE setting = 'pending'")));
     QVERIFY(!raw.exec(QStringLiteral("DELETE FROM events")));
     QVERIFY(!raw.exec(QStringLiteral("UPDATE snapshots SET content = 'changed'")));
     QVERIFY(!raw.exec(QStringLiteral("DELETE FROM snapshots")));
-    QVERIFY(raw.exec(QStringLiteral("UPDATE events SET outcome = 'confirmed' WHERE setting = 'pending'")));
-    QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(*) FROM events WHERE outcome = 'confirmed'")).toInt(), 2);
+    QVERIFY(raw.exec(
+        QStringLiteral("UPDATE events SET outcome = 'confirmed' WHERE setting = 'pending'")));
+    QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(*) FROM events WHERE outcome = 'confirmed'"))
+                 .toInt(),
+             2);
     QCOMPARE(store.snapshot(SnapshotKey(QStringLiteral("kept"))).value_or(QString()),
              QStringLiteral("kept"));
 }
@@ -314,9 +321,10 @@ void TestHistoryStore::snapshotsStoredOnce()
     const QString configuration = QStringLiteral("[VQ7_UT5]\nCH1=4–20 mA\nTag=Pumpe Süd\n");
     SqliteHistoryStore store(path());
     const QString key = store.putSnapshot(configuration);
-    QCOMPARE(key, QString::fromLatin1(QCryptographicHash::hash(configuration.toUtf8(),
-                                                                 QCryptographicHash::Sha256)
-                                          .toHex()));
+    QCOMPARE(
+        key,
+        QString::fromLatin1(
+            QCryptographicHash::hash(configuration.toUtf8(), QCryptographicHash::Sha256).toHex()));
     QCOMPARE(store.putSnapshot(configuration), key);
     const QString other = store.putSnapshot(configuration + QStringLiteral("CH2=1-5 V\n"));
     QVERIFY(!other.isEmpty() && other != key);
@@ -425,8 +433,9 @@ void TestHistoryStore::twoProgramsWriteAtOnce()
         children << child;
     }
     for (int n = 0; n < each; ++n)
-        QVERIFY2(!store.append(eventAt(n, HistoryKind::Write, 1, QStringLiteral("here"),
-                                       QStringLiteral("P0")))
+        QVERIFY2(!store
+                      .append(eventAt(n, HistoryKind::Write, 1, QStringLiteral("here"),
+                                      QStringLiteral("P0")))
                       .isNull(),
                  qPrintable(store.status().why));
     for (const auto &child : children) {
@@ -437,7 +446,8 @@ void TestHistoryStore::twoProgramsWriteAtOnce()
     for (const char *serial : {"P0", "P1", "P2"})
         QCOMPARE(store.timeline(Ut5, QString::fromLatin1(serial)).size(), each);
     RawFile raw(path());
-    QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(DISTINCT uuid) FROM events")).toInt(), 3 * each);
+    QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(DISTINCT uuid) FROM events")).toInt(),
+             3 * each);
     QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(*) FROM snapshots")).toInt(), 2 * (each / 3));
 }
 
@@ -452,7 +462,8 @@ void TestHistoryStore::fileIsPrivate()
         QVERIFY(!store.append(eventAt(0, HistoryKind::Connect, std::nullopt, {})).isNull());
         for (const char *file : {"", "-wal", "-shm"}) {
             struct stat status;
-            QVERIFY2(::stat(QFile::encodeName(path() + QLatin1String(file)).constData(), &status) == 0,
+            QVERIFY2(::stat(QFile::encodeName(path() + QLatin1String(file)).constData(), &status) ==
+                         0,
                      file);
             QCOMPARE(status.st_mode & 0777, mode_t(0600));
         }
@@ -487,12 +498,14 @@ void TestHistoryStore::unwritableStoreFailsCleanly()
     QVERIFY(QDir().mkpath(folder));
     std::unique_ptr<ScratchDisk> disk;
     if (how == QLatin1String("medium") || how == QLatin1String("full")) {
-        disk = std::make_unique<ScratchDisk>(folder, how == QLatin1String("full") ? 96 * 1024 : 1 << 20);
+        disk = std::make_unique<ScratchDisk>(folder,
+                                             how == QLatin1String("full") ? 96 * 1024 : 1 << 20);
         if (!disk->mounted())
             QSKIP("a file system of its own needs Linux and root");
     }
     const QString file = folder + QStringLiteral("/history.sqlite");
-    const HistoryEvent first = eventAt(0, HistoryKind::Connect, std::nullopt, QStringLiteral("first"));
+    const HistoryEvent first =
+        eventAt(0, HistoryKind::Connect, std::nullopt, QStringLiteral("first"));
     {
         SqliteHistoryStore store(file);
         QVERIFY(!store.append(first).isNull());
@@ -534,7 +547,8 @@ void TestHistoryStore::unwritableStoreFailsCleanly()
 
     locker.reset();
     if (how == QLatin1String("folder"))
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     // What was stored before and while the trouble lasted is there.
     SqliteHistoryStore reader(file);
     const QList<HistoryEvent> kept = reader.timeline(Ut5, QStringLiteral("A0001"));
@@ -563,8 +577,9 @@ void TestHistoryStore::damagedFileIsSetAside()
         {
             SqliteHistoryStore store(path());
             for (int n = 0; n < 300; ++n)
-                QVERIFY(!store.append(eventAt(n, HistoryKind::Write, 1, QStringLiteral("%1").arg(n)))
-                             .isNull());
+                QVERIFY(
+                    !store.append(eventAt(n, HistoryKind::Write, 1, QStringLiteral("%1").arg(n)))
+                         .isNull());
         }
         QFile file(path());
         QVERIFY(file.size() > 8 * 4096);
@@ -578,12 +593,14 @@ void TestHistoryStore::damagedFileIsSetAside()
     SqliteHistoryStore store(path());
     QVERIFY2(store.status().keeping, qPrintable(store.status().why));
     const QString aside = store.setAsidePath();
-    static const QRegularExpression name(QStringLiteral(R"(/history\.sqlite\.damaged-\d{8}-\d{6}$)"));
+    static const QRegularExpression name(
+        QStringLiteral(R"(/history\.sqlite\.damaged-\d{8}-\d{6}$)"));
     QVERIFY2(name.match(aside).hasMatch(), qPrintable(aside));
     QCOMPARE(readAll(aside), damaged);
-    QCOMPARE(store.takeNotice(),
-             LoadResString(5215).arg(QDir::toNativeSeparators(path()), QDir::toNativeSeparators(aside)));
-    QVERIFY(!store.append(eventAt(0, HistoryKind::Connect, std::nullopt, QStringLiteral("new"))).isNull());
+    QCOMPARE(store.takeNotice(), LoadResString(5215).arg(QDir::toNativeSeparators(path()),
+                                                         QDir::toNativeSeparators(aside)));
+    QVERIFY(!store.append(eventAt(0, HistoryKind::Connect, std::nullopt, QStringLiteral("new")))
+                 .isNull());
     QCOMPARE(settingsOf(store.timeline(Ut5, QStringLiteral("A0001"))), QStringList{"new"});
 }
 
@@ -592,17 +609,18 @@ void TestHistoryStore::newerFileIsLeftAlone()
     {
         RawFile raw(path());
         QVERIFY(raw.exec(QStringLiteral("CREATE TABLE events (later TEXT)")));
-        QVERIFY(raw.exec(QStringLiteral("PRAGMA user_version = %1").arg(SqliteHistoryStore::SchemaVersion + 1)));
+        QVERIFY(raw.exec(
+            QStringLiteral("PRAGMA user_version = %1").arg(SqliteHistoryStore::SchemaVersion + 1)));
     }
     const QByteArray before = readAll(path());
     const QDateTime modified = QFileInfo(path()).lastModified();
     {
         SqliteHistoryStore store(path());
         QVERIFY(!store.status().keeping);
-        QCOMPARE(store.status().why, LoadResString(5214)
-                                         .arg(QDir::toNativeSeparators(path()))
-                                         .arg(SqliteHistoryStore::SchemaVersion + 1)
-                                         .arg(SqliteHistoryStore::SchemaVersion));
+        QCOMPARE(store.status().why,
+                 LoadResString(5214).arg(QDir::toNativeSeparators(path()),
+                                         QString::number(SqliteHistoryStore::SchemaVersion + 1),
+                                         QString::number(SqliteHistoryStore::SchemaVersion)));
         QVERIFY(store.append(eventAt(0, HistoryKind::Connect, std::nullopt, {})).isNull());
         QVERIFY(store.putSnapshot(QStringLiteral("s")).isEmpty());
         QVERIFY(store.modules().isEmpty());
@@ -642,9 +660,11 @@ void TestHistoryStore::olderFileIsMigrated()
     QVERIFY2(again.status().keeping, qPrintable(again.status().why));
     QCOMPARE(again.timeline(Ut5, QStringLiteral("A0001")).size(), 1);
     RawFile raw(file);
-    QCOMPARE(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), SqliteHistoryStore::SchemaVersion);
+    QCOMPARE(raw.value(QStringLiteral("PRAGMA user_version")).toInt(),
+             SqliteHistoryStore::SchemaVersion);
     QCOMPARE(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
-    QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'notes'")).toInt(),
+    QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'notes'"))
+                 .toInt(),
              start == QLatin1String("version 0") ? 1 : 0);
 }
 
@@ -677,8 +697,9 @@ void TestHistoryStore::killedWhileAppendingKeepsEveryReturnedEvent()
         QVERIFY(store.setAsidePath().isEmpty());
         const QList<HistoryEvent> events = store.timeline(Ut5, serial);
         // The one whose append was under way may be there too.
-        QVERIFY2(events.size() >= confirmed && events.size() <= confirmed + 1,
-                 qPrintable(QStringLiteral("%1 stored, %2 returned").arg(events.size()).arg(confirmed)));
+        QVERIFY2(
+            events.size() >= confirmed && events.size() <= confirmed + 1,
+            qPrintable(QStringLiteral("%1 stored, %2 returned").arg(events.size()).arg(confirmed)));
         for (const HistoryEvent &event : events) {
             if (!event.snapshotAfter.isEmpty())
                 QVERIFY(store.snapshot(event.snapshotAfter));
