@@ -494,6 +494,10 @@ void TestHistoryStore::unwritableStoreFailsCleanly()
 #endif
     if ((how == QLatin1String("file") || how == QLatin1String("folder")) && root)
         QSKIP("file modes do not stop root");
+#ifdef Q_OS_WIN
+    if (how == QLatin1String("folder"))
+        QSKIP("Windows lets files be made in a folder marked read-only");
+#endif
     const QString folder = m_dir->filePath(QStringLiteral("disk"));
     QVERIFY(QDir().mkpath(folder));
     std::unique_ptr<ScratchDisk> disk;
