@@ -16,12 +16,14 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 #ifdef Q_OS_LINUX
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,6 +158,7 @@ class TestHistoryStore : public QObject
 private slots:
     void init();
 
+    void newEventDescribesThisMoment();
     void eventsComeBackWhole_data();
     void eventsComeBackWhole();
     void outcomeIsSetOnceOnly_data();
@@ -186,6 +189,25 @@ void TestHistoryStore::init()
     SetUiLanguage(UiLanguage::English);
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+}
+
+void TestHistoryStore::newEventDescribesThisMoment()
+{
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const HistoryEvent event = NewHistoryEvent(HistoryKind::Write, Ut5, QStringLiteral("A1"));
+    const HistoryEvent next = NewHistoryEvent(HistoryKind::Write, Ut5, QStringLiteral("A1"));
+    QVERIFY(!event.id.isNull() && event.id != next.id);
+    QCOMPARE(event.time.timeSpec(), Qt::UTC);
+    QVERIFY(event.time >= before && event.time <= QDateTime::currentDateTimeUtc());
+    QCOMPARE(event.utcOffsetSeconds, event.time.toLocalTime().offsetFromUtc());
+    QVERIFY(!event.operatorLogin.isEmpty());
+    QVERIFY(event.operatorName != event.operatorLogin);
+#ifdef Q_OS_LINUX
+    QCOMPARE(event.operatorLogin, QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
+#endif
+    QCOMPARE(event.host, QSysInfo::machineHostName());
+    QCOMPARE(event.programVersion, QStringLiteral(TARVIK_VERSION));
+    QCOMPARE(event.outcome, HistoryOutcome::Pending);
 }
 
 void TestHistoryStore::eventsComeBackWhole_data()
