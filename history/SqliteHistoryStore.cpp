@@ -54,7 +54,12 @@ const std::array<QStringList, SqliteHistoryStore::SchemaVersion> Migrations{{
                        " snapshot_before TEXT REFERENCES snapshots(sha256),"
                        " snapshot_after TEXT REFERENCES snapshots(sha256))"),
         QStringLiteral("CREATE UNIQUE INDEX events_uuid ON events(uuid)"),
-        QStringLiteral("CREATE INDEX events_serial_time ON events(serial, time_ms)"),
+        // A module's timeline in time order; the list of modules (first and last seen, changes)
+        // from the index alone, without reading the events.
+        QStringLiteral("CREATE INDEX events_serial_time"
+                       " ON events(serial, model, time_ms, kind, outcome)"),
+        QStringLiteral("CREATE INDEX events_location ON events(serial, model, time_ms)"
+                       " WHERE kind = 'location'"),
         // Append-only, whoever writes to the file: an event's outcome may be set once, while it
         // is pending; nothing is deleted.
         QStringLiteral(
