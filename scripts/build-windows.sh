@@ -57,8 +57,10 @@ mkdir -p "$stage"
 cp "$build/tarvik.exe" "$build/tarvik-cli.exe" "$build/tarvik-sim.exe" "$build/launcher/Docrun.dll" "$stage/"
 # The window program draws on qwindows; tarvik-cli always runs on the screenless offscreen platform.
 # The Vista style gives native-looking widgets. No image format plugins: the program draws its
-# pictures itself and PNG is built into Qt Gui.
-plugins=(platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll)
+# pictures itself and PNG is built into Qt Gui. Qt SQL loads its SQLite driver (the module
+# history) as a plugin.
+plugins=(platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll
+    sqldrivers/qsqlite.dll)
 for p in "${plugins[@]}"; do
     mkdir -p "$stage/plugins/$(dirname "$p")"
     cp "$qt/plugins/$p" "$stage/plugins/$p"
@@ -103,7 +105,7 @@ done
 [ $missing -eq 0 ] || exit 1
 
 # What every program must find beside it; a DLL that went missing from the list above fails here.
-for dll in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6SerialPort.dll Qt6Charts.dll \
+for dll in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6SerialPort.dll Qt6Charts.dll Qt6Sql.dll \
     libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     [ -f "$stage/$dll" ] || { echo "$dll is not beside the programs" >&2; exit 1; }
 done

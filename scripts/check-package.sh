@@ -20,7 +20,8 @@ version=$(field Version)
 
 # Runtime libraries worked out from the programs, never a build tool or development package.
 depends=$(field Depends)
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6network6; do
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6network6 \
+    libqt6sql6 libqt6sql6-sqlite; do
     grep -Eq "(^|, )${package//+/\\+}( |,|\$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 if grep -Eq -- '-dev\b|cmake|ninja|g\+\+|libasan|libubsan' <<<"$depends"; then

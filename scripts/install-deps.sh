@@ -7,6 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev  # qt6-base-dev brings Qt Network (device servers over TCP)
     qt6-charts-dev libqt6opengl6-dev  # the trend window (Qt Charts and the OpenGL module it needs)
+    libqt6sql6-sqlite  # the module history: Qt SQL's SQLite driver (qt6-base-dev has Qt SQL itself)
     fonts-noto-cjk   # Japanese captions
     xdg-utils        # the document launcher looks up associations with xdg-mime
     libfile-mimeinfo-perl  # xdg-mime's file type look-up outside a desktop session

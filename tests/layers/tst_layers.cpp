@@ -17,7 +17,8 @@
 namespace {
 
 const QStringList ProgramFolders{"base",   "app",      "link",  "model", "connection", "panels",
-                                 "editors", "adjust", "settings", "files", "trend",      "cli", "sim"};
+                                 "editors", "adjust", "settings", "files", "trend",      "cli", "sim",
+                                 "history"};
 
 struct Graph
 {
@@ -121,6 +122,9 @@ bool mayUse(const QString &folder, const QString &used)
         return true;
     if (folder == QLatin1String("base"))
         return false;
+    // The history store is a component of its own: it knows the lowest helpers only.
+    if (folder == QLatin1String("history"))
+        return usedFolder == QLatin1String("base");
     return usedFolder == QLatin1String("base") || usedFolder == QLatin1String("link") ||
            usedFolder == QLatin1String("model");
 }
@@ -143,7 +147,7 @@ void TestLayers::lowerLayersUseNothingAbove()
     for (const QString &component : graph.components) {
         const QString folder = folderOf(component);
         if (folder != QLatin1String("base") && folder != QLatin1String("link") &&
-            folder != QLatin1String("model"))
+            folder != QLatin1String("model") && folder != QLatin1String("history"))
             continue;
         for (const QString &line : graph.includeLines.value(component)) {
             const QString used = line.section(QLatin1Char('"'), 1, 1).section(QLatin1Char('.'), 0, 0);
