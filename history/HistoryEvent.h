@@ -59,6 +59,7 @@ struct HistoryEvent
     std::optional<int> channel;
     QString setting; // empty: none
     std::optional<QString> oldValue;
+    QString oldKnown; // when and how the program came to know the old value ("read 2026-…Z")
     std::optional<QString> newValue;
     HistoryOutcome outcome = HistoryOutcome::Pending;
     QString detail;         // the module's answer when refused, or any other word on the outcome

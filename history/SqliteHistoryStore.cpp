@@ -48,6 +48,7 @@ const std::array<QStringList, SqliteHistoryStore::SchemaVersion> Migrations{{
                        " channel INTEGER,"
                        " setting TEXT NOT NULL,"
                        " old_value TEXT,"
+                       " old_known TEXT NOT NULL,"
                        " new_value TEXT,"
                        " outcome TEXT NOT NULL,"
                        " detail TEXT NOT NULL,"
@@ -71,7 +72,8 @@ const std::array<QStringList, SqliteHistoryStore::SchemaVersion> Migrations{{
             " OR NEW.program_version IS NOT OLD.program_version OR NEW.model IS NOT OLD.model"
             " OR NEW.serial IS NOT OLD.serial OR NEW.kind IS NOT OLD.kind"
             " OR NEW.channel IS NOT OLD.channel OR NEW.setting IS NOT OLD.setting"
-            " OR NEW.old_value IS NOT OLD.old_value OR NEW.new_value IS NOT OLD.new_value"
+            " OR NEW.old_value IS NOT OLD.old_value OR NEW.old_known IS NOT OLD.old_known"
+            " OR NEW.new_value IS NOT OLD.new_value"
             " OR NEW.snapshot_before IS NOT OLD.snapshot_before"
             " OR NEW.snapshot_after IS NOT OLD.snapshot_after"
             " BEGIN SELECT RAISE(ABORT, 'history events are kept as stored'); END"),
@@ -88,7 +90,7 @@ const std::array<QStringList, SqliteHistoryStore::SchemaVersion> Migrations{{
 const QString EventColumns = QStringLiteral(
     "uuid, time_ms, utc_offset_s, operator_login, operator_name, host, program_version, model,"
     " serial, kind, channel, setting, old_value, new_value, outcome, detail, snapshot_before,"
-    " snapshot_after");
+    " snapshot_after, old_known");
 
 int primaryCode(const QSqlError &error)
 {
@@ -138,6 +140,7 @@ HistoryEvent readEvent(const QSqlQuery &query)
     event.detail = query.value(15).toString();
     event.snapshotBefore = query.value(16).toString();
     event.snapshotAfter = query.value(17).toString();
+    event.oldKnown = query.value(18).toString();
     return event;
 }
 
@@ -389,7 +392,7 @@ QUuid SqliteHistoryStore::append(const HistoryEvent &event)
     const QUuid id = event.id.isNull() ? QUuid::createUuid() : event.id;
     QSqlQuery query(database());
     query.prepare(QStringLiteral("INSERT INTO events (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                                 " ?, ?, ?, ?, ?, ?, ?)")
+                                 " ?, ?, ?, ?, ?, ?, ?, ?)")
                       .arg(EventColumns));
     query.addBindValue(id.toString(QUuid::WithoutBraces));
     query.addBindValue(event.time.toMSecsSinceEpoch());
@@ -410,6 +413,7 @@ QUuid SqliteHistoryStore::append(const HistoryEvent &event)
     query.addBindValue(text(event.detail));
     query.addBindValue(keyOrNull(event.snapshotBefore));
     query.addBindValue(keyOrNull(event.snapshotAfter));
+    query.addBindValue(text(event.oldKnown));
     if (!run(query))
         return {};
     if (!m_status.keeping) {

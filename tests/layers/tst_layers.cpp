@@ -113,18 +113,29 @@ QString folderOf(const QString &component)
     return component.section(QLatin1Char('/'), 0, 0);
 }
 
+// The history store (its events, its interface and its back ends) is a component of its own; the
+// rest of history/ (the recorder, the window) stands above the link like any feature.
+bool isHistoryStore(const QString &component)
+{
+    if (folderOf(component) != QLatin1String("history"))
+        return false;
+    const QString name = component.section(QLatin1Char('/'), 1);
+    return !name.startsWith(QLatin1String("frm")) && name != QLatin1String("HistoryRecorder");
+}
+
 // What a folder may use besides itself. The lowest helpers use nothing of the program; the model
 // and the link use them and each other, never a window or a procedure of a feature folder.
-bool mayUse(const QString &folder, const QString &used)
+bool mayUse(const QString &component, const QString &used)
 {
+    const QString folder = folderOf(component);
     const QString usedFolder = folderOf(used);
+    // The history store knows the lowest helpers only.
+    if (isHistoryStore(component))
+        return usedFolder == QLatin1String("base") || isHistoryStore(used);
     if (usedFolder == folder)
         return true;
     if (folder == QLatin1String("base"))
         return false;
-    // The history store is a component of its own: it knows the lowest helpers only.
-    if (folder == QLatin1String("history"))
-        return usedFolder == QLatin1String("base");
     return usedFolder == QLatin1String("base") || usedFolder == QLatin1String("link") ||
            usedFolder == QLatin1String("model");
 }
@@ -147,11 +158,11 @@ void TestLayers::lowerLayersUseNothingAbove()
     for (const QString &component : graph.components) {
         const QString folder = folderOf(component);
         if (folder != QLatin1String("base") && folder != QLatin1String("link") &&
-            folder != QLatin1String("model") && folder != QLatin1String("history"))
+            folder != QLatin1String("model") && !isHistoryStore(component))
             continue;
         for (const QString &line : graph.includeLines.value(component)) {
             const QString used = line.section(QLatin1Char('"'), 1, 1).section(QLatin1Char('.'), 0, 0);
-            if (!mayUse(folder, used))
+            if (!mayUse(component, used))
                 wrong << line;
         }
     }
