@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -222,14 +223,21 @@ void ModbusWindow::setControlsEnabled(bool enabled)
 
 void ModbusWindow::WaitFor(int milisec)
 {
-    WaitElapsed = false;
-    WaitForTimer.setInterval(milisec);
-    WaitForTimer.start();
+    QElapsedTimer elapsed;
+    elapsed.start();
     // The timer wakes the wait; a command ended on purpose ends it at once.
     EventWait wait;
     wait.wakeOn(&WaitForTimer, &QTimer::timeout);
-    while (!WaitElapsed && !ModuleCommand::Cancelled())
-        wait.sleep();
+    for (qint64 leftNs = qint64(milisec) * 1000000; leftNs > 0 && !ModuleCommand::Cancelled();
+         leftNs = qint64(milisec) * 1000000 - elapsed.nsecsElapsed()) {
+        // A timer may fire a fraction of a millisecond early (on Windows): the module would be
+        // spoken to before its restart is over. The rest is waited for too.
+        WaitElapsed = false;
+        WaitForTimer.setInterval(int((leftNs + 999999) / 1000000));
+        WaitForTimer.start();
+        while (!WaitElapsed && !ModuleCommand::Cancelled())
+            wait.sleep();
+    }
     WaitForTimer.stop();
 }
 
