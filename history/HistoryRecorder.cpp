@@ -15,6 +15,20 @@ qint64 now()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+void imageRead(int16_t item, int16_t channel, const QString &payload)
+{
+    ModuleImage::Instance().NoteRead(item, channel, payload, now());
+}
+
+// A confirmed write's answer is what the module holds now. The restart request shares its number
+// with the model name in another group: it is no value of the module.
+void imageWritten(int16_t group, int16_t item, int16_t channel, WriteOutcome outcome,
+                  const QString &answer)
+{
+    if (outcome == WriteOutcome::Confirmed && group != Group::Restart)
+        ModuleImage::Instance().NoteWritten(item, channel, answer, now());
+}
+
 HistoryKind kindOf(int16_t group, int16_t item)
 {
     if (group == Group::Restart && item == Item::RestartRequest)
@@ -112,9 +126,7 @@ QString HistoryRecorder::SettingName(int16_t group, int16_t item)
 HistoryRecorder::HistoryRecorder(HistoryStore &store) : m_store(store)
 {
     ItemJournal journal;
-    journal.read = [](int16_t item, int16_t channel, const QString &payload) {
-        ModuleImage::Instance().NoteRead(item, channel, payload, now());
-    };
+    journal.read = imageRead;
     journal.writing = [this](const ItemWrite &write) { return writing(write); };
     journal.written = [this](quint64 token, WriteOutcome outcome, const QString &answer) {
         written(token, outcome, answer);
@@ -138,7 +150,8 @@ quint64 HistoryRecorder::writing(const ItemWrite &write)
     event.setting = SettingName(write.group, write.item);
     if (event.setting.isEmpty())
         event.setting = QStringLiteral("Item %1").arg(write.item);
-    if (const auto old = image.Value(write.item, write.channel); old && write.group != Group::Restart) {
+    const auto old = image.Value(write.item, write.channel);
+    if (old && write.group != Group::Restart) {
         event.oldValue = old->value;
         event.oldKnown = knownText(*old);
     }
@@ -152,8 +165,7 @@ quint64 HistoryRecorder::writing(const ItemWrite &write)
 void HistoryRecorder::written(quint64 token, WriteOutcome outcome, const QString &answer)
 {
     const Open open = m_open.take(token);
-    if (outcome == WriteOutcome::Confirmed && open.group != Group::Restart)
-        ModuleImage::Instance().NoteWritten(open.item, open.channel, answer, now());
+    imageWritten(open.group, open.item, open.channel, outcome, answer);
     if (!open.event.isNull())
         m_store.complete(open.event, outcomeOf(outcome), answer);
 }
@@ -167,17 +179,14 @@ void InstallImageJournal()
     };
     auto writes = std::make_shared<Writes>();
     ItemJournal journal;
-    journal.read = [](int16_t item, int16_t channel, const QString &payload) {
-        ModuleImage::Instance().NoteRead(item, channel, payload, now());
-    };
+    journal.read = imageRead;
     journal.writing = [writes](const ItemWrite &write) {
         writes->open.insert(++writes->next, write);
         return writes->next;
     };
     journal.written = [writes](quint64 token, WriteOutcome outcome, const QString &answer) {
         const ItemWrite write = writes->open.take(token);
-        if (outcome == WriteOutcome::Confirmed && write.group != Group::Restart)
-            ModuleImage::Instance().NoteWritten(write.item, write.channel, answer, now());
+        imageWritten(write.group, write.item, write.channel, outcome, answer);
     };
     SetItemJournal(std::move(journal));
 }

@@ -140,7 +140,8 @@ void TestItemJournal::restartRequestIsSent()
     ParameterWrite(Item::RestartRequest, QStringLiteral("RESET"), reply);
     G.NoReplyNext = false;
     QCOMPARE(link.port->writtenJoined(), QByteArray("G99\rI90\rDRESET\r"));
-    QCOMPARE(journal.told, (QStringList{"writing #1 group 99 item 90/0 RESET", "written #1 sent "}));
+    QCOMPARE(journal.told,
+             (QStringList{"writing #1 group 99 item 90/0 RESET", "written #1 sent "}));
 }
 
 void TestItemJournal::textTheModuleCannotTakeIsNoWrite()

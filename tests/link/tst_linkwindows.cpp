@@ -121,7 +121,8 @@ void TestLinkWindows::lostPortIsToldOnceTheCommandHasEnded()
     {
         ModuleCommand command;
         QVERIFY(bool(command));
-        QTimer::singleShot(20, link.port, [&link] { link.port->drop(QStringLiteral("unplugged")); });
+        QTimer::singleShot(20, link.port,
+                           [&link] { link.port->drop(QStringLiteral("unplugged")); });
         QCOMPARE(SendReceive(QStringLiteral("G01\r")), QString());
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.prompts().first().contains(QStringLiteral("unplugged")),
