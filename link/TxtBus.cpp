@@ -49,8 +49,10 @@ public:
     JournalledWrite(int16_t item, int16_t channel, const QString &value)
     {
         const ItemJournal &journal = CurrentItemJournal();
-        if (journal.writing)
+        if (journal.writing) {
             m_token = journal.writing({enteredGroup(), item, channel, value});
+            m_told = true;
+        }
     }
     ~JournalledWrite() { end(unanswered(), {}); }
     JournalledWrite(const JournalledWrite &) = delete;
@@ -62,12 +64,13 @@ public:
             return;
         m_ended = true;
         const ItemJournal &journal = CurrentItemJournal();
-        if (m_token && journal.written)
-            journal.written(*m_token, outcome, answer);
+        if (m_told && journal.written)
+            journal.written(m_token, outcome, answer);
     }
 
 private:
-    std::optional<quint64> m_token;
+    quint64 m_token = 0;
+    bool m_told = false; // the journal heard of the write
     bool m_ended = false;
 };
 } // namespace
