@@ -18,10 +18,11 @@ version=$(field Version)
 [ "$(field Package)" = tarvik ] || fail "package name is $(field Package)"
 [ "$(basename "$deb")" = "tarvik_${version}_$(field Architecture).deb" ] || fail "file name $(basename "$deb")"
 
-# Runtime libraries worked out from the programs, never a build tool or development package.
+# Runtime libraries worked out from the programs, never a build tool or development package. The
+# SQLite driver is a plugin no program links: named by hand, it brings Qt SQL with it.
 depends=$(field Depends)
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6network6 \
-    libqt6sql6 libqt6sql6-sqlite; do
+    libqt6sql6-sqlite; do
     grep -Eq "(^|, )${package//+/\\+}( |,|\$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 if grep -Eq -- '-dev\b|cmake|ninja|g\+\+|libasan|libubsan' <<<"$depends"; then
