@@ -6,6 +6,7 @@
 
 #include "adjust/frmSetComp.h"
 #include "adjust/frmZeroSpan.h"
+#include "app/HistoryKeeping.h"
 #include "app/frmAbout.h"
 #include "app/frmCommLog.h"
 #include "base/Forms.h"
@@ -59,7 +60,8 @@ void frmMain::mnuConnConn_Click()
         return;
     G.MonitorHold = true;
     Timer1().stop();
-    frmLoading::Connecting();
+    if (frmLoading::Connecting())
+        RecordConnect();
 }
 
 void frmMain::mnuConnDisConn_Click()

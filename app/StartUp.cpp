@@ -23,11 +23,30 @@ QString StartFileOf(const QStringList &arguments, const QString &workingFolder)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--history")) {
+            ++i; // its file is no configuration to open
+            continue;
+        }
         if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
             continue;
         return QDir::cleanPath(QDir(workingFolder).absoluteFilePath(argument));
     }
     return {};
+}
+
+HistoryChoice HistoryChoiceOf(const QStringList &arguments, const QString &workingFolder)
+{
+    HistoryChoice choice;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--no-history")) {
+            choice = {false, {}};
+        } else if (argument == QLatin1String("--history") && i + 1 < arguments.size()) {
+            const QString file = arguments.at(++i);
+            choice = {true, QDir::cleanPath(QDir(workingFolder).absoluteFilePath(file))};
+        }
+    }
+    return choice;
 }
 
 QString HelpText(Platform platform)
@@ -50,6 +69,9 @@ QString HelpText(Platform platform)
                        "Options:\n"
                        "  -h, --help      show this help and exit\n"
                        "  -v, --version   show the program's version and exit\n"
+                       "  --history FILE  keep the module history in FILE (default: history.sqlite\n"
+                       "                  in the program's data folder)\n"
+                       "  --no-history    keep no module history\n"
                        "  -platform NAME  the toolkit's display platform (also QT_QPA_PLATFORM)\n"
                        "\n"
                        "Environment:\n");

@@ -27,6 +27,15 @@ StartAction StartActionOf(const QStringList &arguments);
 // as the toolkit leaves them, its own options taken out.
 QString StartFileOf(const QStringList &arguments, const QString &workingFolder);
 
+// Where the program keeps its module history: in the file --history FILE names (made absolute
+// against `workingFolder`), none at all with --no-history, else in its data folder (path empty).
+struct HistoryChoice
+{
+    bool keep = true;
+    QString path;
+};
+HistoryChoice HistoryChoiceOf(const QStringList &arguments, const QString &workingFolder);
+
 // The help, naming devices as the user of the platform knows them (COM7, /dev/ttyUSB0).
 QString HelpText(Platform platform = CurrentPlatform());
 QString VersionText();

@@ -1,9 +1,11 @@
+#include "app/HistoryKeeping.h"
 #include "app/StartUp.h"
 #include "app/Wiring.h"
 #include "app/frmAbout.h"
 #include "app/frmMain.h"
 #include "base/Forms.h"
 #include "files/Files.h"
+#include "history/SqliteHistoryStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,9 +56,17 @@ int main(int argc, char *argv[])
 
     // Named relative to where the program was started, before the working folder changes.
     const QString startFile = StartFileOf(QCoreApplication::arguments(), QDir::currentPath());
+    const HistoryChoice history =
+        HistoryChoiceOf(QCoreApplication::arguments(), QDir::currentPath());
 
     auto &main = Forms::get<frmMain>();
     main.show();
+    if (history.keep) {
+        // Once the window shows: start-up does not wait for the disk.
+        QTimer::singleShot(0, &main, [path = history.path] {
+            StartHistory(path.isEmpty() ? SqliteHistoryStore::DefaultPath() : path);
+        });
+    }
     // Relative paths resolve in the program's own folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     if (!startFile.isEmpty()) {
@@ -64,6 +74,7 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, &main, [startFile] { FileOpenNamed(startFile); });
     }
     const int result = app.exec();
+    StopHistory();
     Forms::unloadAll();
     return result;
 }

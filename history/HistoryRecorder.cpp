@@ -123,8 +123,31 @@ QString HistoryRecorder::SettingName(int16_t group, int16_t item)
     }
 }
 
+namespace {
+HistoryRecorder *&current()
+{
+    static HistoryRecorder *recorder = nullptr;
+    return recorder;
+}
+} // namespace
+
+HistoryRecorder *HistoryRecorder::Current()
+{
+    return current();
+}
+
+void HistoryRecorder::ConfigurationFound(const QByteArray &content)
+{
+    const ModuleImage &image = ModuleImage::Instance();
+    HistoryEvent event = NewHistoryEvent(HistoryKind::Connect, image.Model(), image.Serial());
+    event.snapshotAfter = m_store.putSnapshot(QString::fromUtf8(content));
+    event.outcome = HistoryOutcome::Confirmed;
+    m_store.append(event);
+}
+
 HistoryRecorder::HistoryRecorder(HistoryStore &store) : m_store(store)
 {
+    current() = this;
     ItemJournal journal;
     journal.read = imageRead;
     journal.writing = [this](const ItemWrite &write) { return writing(write); };
@@ -136,6 +159,8 @@ HistoryRecorder::HistoryRecorder(HistoryStore &store) : m_store(store)
 
 HistoryRecorder::~HistoryRecorder()
 {
+    if (current() == this)
+        current() = nullptr;
     InstallImageJournal();
 }
 

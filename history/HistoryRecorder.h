@@ -27,6 +27,13 @@ public:
     HistoryRecorder(const HistoryRecorder &) = delete;
     HistoryRecorder &operator=(const HistoryRecorder &) = delete;
 
+    // The recorder that runs, if one does.
+    static HistoryRecorder *Current();
+
+    // A connect read the module's configuration: the configuration as found (configuration file
+    // text), stored once however often the same is found, and the connect referring to it.
+    void ConfigurationFound(const QByteArray &content);
+
     // The name of the setting an item holds, as the history shows it; empty for items that hold
     // no setting (live values).
     static QString SettingName(int16_t group, int16_t item);

@@ -131,8 +131,10 @@ reg_value() { # reg_value KEY [VALUE]: the value's data, or nothing when missing
         sed -n 's/^ *[^ ].*REG_[A-Z_]* *//p' | head -1
 }
 reg_key_exists() { wine reg query "$1" >/dev/null 2>&1; }
-prefix_files() { # every file and folder of the prefix's C: drive but the temporary ones
-    (cd "$WINEPREFIX/drive_c" && find . | grep -v -i -E '^\./windows(/|$)|/temp(/|$)' | sort)
+prefix_files() { # every file and folder of the prefix's C: drive but the temporary ones and the
+    # user's own data (the module history the program keeps, which an uninstall leaves alone)
+    (cd "$WINEPREFIX/drive_c" && find . |
+        grep -v -i -E '^\./windows(/|$)|/temp(/|$)|/appdata/roaming/tarvik(/|$)' | sort)
 }
 
 if [ $installer -eq 1 ]; then
@@ -254,6 +256,9 @@ if [ $installer -eq 1 ]; then
     after=$results/prefix-after.txt
     prefix_files >"$after"
     check "nothing else left on C: (compared with before the install)" cmp -s "$before" "$after"
+    history_files=$(find "$WINEPREFIX/drive_c/users" -ipath '*/appdata/roaming/tarvik/history.sqlite' 2>/dev/null)
+    check "the module history the installed program started is the user's: left in place" \
+        test -n "$history_files"
     cmp -s "$before" "$after" || diff "$before" "$after" | head -10 | sed 's/^/      /'
 fi
 

@@ -51,6 +51,8 @@ private slots:
     void helpNamesThePlatformsDevices();
     void startFile_data();
     void startFile();
+    void historyChoice_data();
+    void historyChoice();
 };
 
 void TestStartUp::initTestCase()
@@ -200,6 +202,10 @@ void TestStartUp::startFile_data()
     QTest::newRow("after an option") << QStringList{"tarvik", "-reverse", "a.vq7"}
                                      << here + "/a.vq7";
     QTest::newRow("options only") << QStringList{"tarvik", "--", "-"} << QString();
+    QTest::newRow("the history's file is none") << QStringList{"tarvik", "--history", "h.sqlite"}
+                                                << QString();
+    QTest::newRow("a file after the history's")
+        << QStringList{"tarvik", "--history", "h.sqlite", "a.vq7"} << here + "/a.vq7";
 }
 
 void TestStartUp::startFile()
@@ -207,6 +213,33 @@ void TestStartUp::startFile()
     QFETCH(QStringList, arguments);
     QFETCH(QString, file);
     QCOMPARE(StartFileOf(arguments, QDir::tempPath() + QStringLiteral("/plant")), file);
+}
+
+// Where the module history is kept: the data folder unless a file is named, none when asked.
+void TestStartUp::historyChoice_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<QString>("path");
+    const QString here = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/plant"));
+    QTest::newRow("default") << QStringList{"tarvik", "a.vq7"} << true << QString();
+    QTest::newRow("a file named") << QStringList{"tarvik", "--history", "team/h.sqlite"} << true
+                                  << here + "/team/h.sqlite";
+    QTest::newRow("none") << QStringList{"tarvik", "--no-history"} << false << QString();
+    QTest::newRow("the last word counts") << QStringList{"tarvik", "--no-history", "--history", "h"}
+                                          << true << here + "/h";
+    QTest::newRow("a file missing") << QStringList{"tarvik", "--history"} << true << QString();
+}
+
+void TestStartUp::historyChoice()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, keep);
+    QFETCH(QString, path);
+    const HistoryChoice choice =
+        HistoryChoiceOf(arguments, QDir::tempPath() + QStringLiteral("/plant"));
+    QCOMPARE(choice.keep, keep);
+    QCOMPARE(choice.path, path);
 }
 
 QTEST_GUILESS_MAIN(TestStartUp)
