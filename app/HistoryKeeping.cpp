@@ -2,7 +2,6 @@
 
 #include "app/frmMain.h"
 #include "base/Forms.h"
-#include "files/ConfigFile.h"
 #include "history/HistoryRecorder.h"
 #include "history/SqliteHistoryStore.h"
 
@@ -22,40 +21,25 @@ Keeping &keeping()
     return k;
 }
 
-// Says once what the user should know of the history, in the status strip.
-void tellNotice()
-{
-    if (!keeping().store)
-        return;
-    const QString notice = keeping().store->takeNotice();
-    if (notice.isEmpty())
-        return;
-    if (frmMain *main = Forms::ifLoaded<frmMain>())
-        main->ShowNotice(notice, 0);
-}
-
 } // namespace
 
-void StartHistory(const QString &path)
+void StartHistory(const QString &path, std::function<void(const QString &)> tell)
 {
     StopHistory();
     keeping().store = std::make_unique<SqliteHistoryStore>(path);
     keeping().recorder = std::make_unique<HistoryRecorder>(*keeping().store);
-    tellNotice();
+    if (!tell) {
+        // What the user must hear of the history stays in the main window's status strip.
+        tell = [](const QString &notice) {
+            if (frmMain *main = Forms::ifLoaded<frmMain>())
+                main->ShowNotice(notice, 0);
+        };
+    }
+    keeping().recorder->SetNoticeListener(std::move(tell));
 }
 
 void StopHistory()
 {
     keeping().recorder.reset();
     keeping().store.reset();
-}
-
-void RecordConnect()
-{
-    HistoryRecorder *recorder = HistoryRecorder::Current();
-    if (!recorder)
-        return;
-    if (const auto content = FormatConfigFile(CaptureConfig()))
-        recorder->ConfigurationFound(*content);
-    tellNotice();
 }

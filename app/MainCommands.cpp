@@ -6,7 +6,6 @@
 
 #include "adjust/frmSetComp.h"
 #include "adjust/frmZeroSpan.h"
-#include "app/HistoryKeeping.h"
 #include "app/frmAbout.h"
 #include "app/frmCommLog.h"
 #include "base/Forms.h"
@@ -61,7 +60,7 @@ void frmMain::mnuConnConn_Click()
     G.MonitorHold = true;
     Timer1().stop();
     if (frmLoading::Connecting())
-        RecordConnect();
+        RecordConfigurationFound(QStringLiteral("Connect"));
 }
 
 void frmMain::mnuConnDisConn_Click()

@@ -7,6 +7,8 @@
 #include "base/Resources.h"
 #include "connection/Readings.h"
 #include "connection/frmLoading.h"
+#include "files/ConfigFile.h"
+#include "history/HistoryRecorder.h"
 #include "link/Communication.h"
 #include "link/ExchangeFailure.h"
 #include "link/ItemMap.h"
@@ -129,24 +131,50 @@ bool ConfigUpload()
     if (!OpenLink())
         return false;
     frmLoading::ConnectedCommands(frmLoading::ConnectedBy::Upload);
-    if (upload(main))
+    if (upload(main)) {
+        RecordConfigurationFound(QStringLiteral("Upload"));
         return true;
+    }
     MsgBox(LoadResString(3004), MsgIcon::Critical, QStringLiteral("Monitoring"));
     return false;
 }
 
-bool ConfigDownload()
+void RecordConfigurationFound(const QString &how)
+{
+    HistoryRecorder *recorder = HistoryRecorder::Current();
+    if (!recorder)
+        return;
+    if (const auto content = FormatConfigFile(CaptureConfig()))
+        recorder->ConfigurationFound(*content, how);
+}
+
+bool ConfigDownload(DownloadAs as, const QString &from)
 {
     ModuleCommand command;
     if (!command)
         return false;
-    frmDialog::Dialog(QStringLiteral("Starting download for All Channels."));
-    if (!G.DialogOk)
-        return false;
+    if (as == DownloadAs::Download) {
+        frmDialog::Dialog(QStringLiteral("Starting download for All Channels."));
+        if (!G.DialogOk)
+            return false;
+    } else {
+        G.DialogOk = true;
+    }
     frmMain &main = Forms::get<frmMain>();
     const TalkingButtonsHeld held(main);
     WriteSeries series;
     bool ok = OpenLink();
+    HistoryRecorder *recorder = HistoryRecorder::Current();
+    const int kind = G.curKind();
+    const bool writes = kind == KindUt5 || kind == KindK6 || kind == KindUt8 || kind == KindL7;
+    if (ok && recorder && writes) {
+        // The intent, before the first write; the configuration as it is written.
+        if (const auto content = FormatConfigFile(CaptureConfig())) {
+            recorder->TransferStarting(
+                as == DownloadAs::Restore ? HistoryKind::Restore : HistoryKind::Download,
+                *content, from);
+        }
+    }
     if (ok) {
         Progress progress(main);
         switch (G.curKind()) {
@@ -168,6 +196,8 @@ bool ConfigDownload()
     }
     // What was written, or where and why it stopped, stays on the status strip after the box.
     main.ShowOutcome(ok ? series.doneText() : series.stoppedText());
+    if (recorder)
+        recorder->TransferEnded(ok, ok ? series.doneText() : series.stoppedText());
     // The configuration stays in memory whatever the module did, ready to be saved or sent again.
     if (!ok)
         MsgBox(LoadResString(3003), MsgIcon::Critical, QStringLiteral("Download all channels"));

@@ -65,6 +65,7 @@ struct HistoryEvent
     QString detail;         // the module's answer when refused, or any other word on the outcome
     QString snapshotBefore; // snapshot keys; empty: none
     QString snapshotAfter;
+    QUuid parent; // the whole Download or restore this write was part of; null: none
 
     bool operator==(const HistoryEvent &) const = default;
 };

@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -67,6 +68,19 @@ QString knownText(const ImageValue &value)
         QDateTime::fromMSecsSinceEpoch(value.atMs, Qt::UTC).toString(Qt::ISODateWithMs);
     return value.source == ImageValue::Source::Read ? QStringLiteral("read %1").arg(when)
                                                     : QStringLiteral("written %1").arg(when);
+}
+
+// Values as the module gives them and as they are sent may differ in form only ("6", "06").
+bool sameValue(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    if (!a || !b)
+        return false;
+    bool numberA = false, numberB = false;
+    const double x = a->trimmed().toDouble(&numberA);
+    const double y = b->trimmed().toDouble(&numberB);
+    if (numberA && numberB)
+        return x == y;
+    return a->trimmed() == b->trimmed();
 }
 
 } // namespace
@@ -136,13 +150,94 @@ HistoryRecorder *HistoryRecorder::Current()
     return current();
 }
 
-void HistoryRecorder::ConfigurationFound(const QByteArray &content)
+void HistoryRecorder::ConfigurationFound(const QByteArray &content, const QString &how)
 {
     const ModuleImage &image = ModuleImage::Instance();
     HistoryEvent event = NewHistoryEvent(HistoryKind::Connect, image.Model(), image.Serial());
     event.snapshotAfter = m_store.putSnapshot(QString::fromUtf8(content));
     event.outcome = HistoryOutcome::Confirmed;
+    event.detail = how;
     m_store.append(event);
+    know(event.snapshotAfter);
+    tell();
+}
+
+void HistoryRecorder::SetNoticeListener(std::function<void(const QString &)> listener)
+{
+    m_listener = std::move(listener);
+    tell();
+}
+
+void HistoryRecorder::tell()
+{
+    if (!m_listener)
+        return;
+    const QString notice = m_store.takeNotice();
+    if (!notice.isEmpty())
+        m_listener(notice);
+}
+
+void HistoryRecorder::know(const QString &key)
+{
+    const ModuleImage &image = ModuleImage::Instance();
+    m_knownModel = image.Model();
+    m_knownSerial = image.Serial();
+    m_knownKey = key;
+}
+
+QString HistoryRecorder::KnownConfiguration()
+{
+    const ModuleImage &image = ModuleImage::Instance();
+    if (image.Serial().isEmpty())
+        return {};
+    QString key;
+    if (image.Model() == m_knownModel && image.Serial() == m_knownSerial) {
+        key = m_knownKey;
+    } else {
+        // Known from an earlier session: the last configuration found or written whole.
+        for (const HistoryEvent &e : m_store.timeline(image.Model(), image.Serial())) {
+            if (!e.snapshotAfter.isEmpty() && e.outcome == HistoryOutcome::Confirmed) {
+                key = e.snapshotAfter;
+                break;
+            }
+        }
+    }
+    return key.isEmpty() ? QString() : m_store.snapshot(key).value_or(QString());
+}
+
+void HistoryRecorder::TransferStarting(HistoryKind kind, const QByteArray &content,
+                                       const QString &from)
+{
+    const ModuleImage &image = ModuleImage::Instance();
+    const QString before = KnownConfiguration();
+    HistoryEvent event = NewHistoryEvent(kind, image.Model(), image.Serial());
+    if (!before.isEmpty())
+        event.snapshotBefore = m_store.putSnapshot(before);
+    event.snapshotAfter = m_store.putSnapshot(QString::fromUtf8(content));
+    event.detail = from;
+    Transfer transfer;
+    transfer.written = event.snapshotAfter;
+    // Stored before the first write: a crash from here on leaves "outcome unknown".
+    transfer.event = m_store.append(event);
+    m_transfer = transfer;
+    tell();
+}
+
+void HistoryRecorder::TransferEnded(bool ok, const QString &where)
+{
+    if (!m_transfer)
+        return;
+    const Transfer transfer = *std::exchange(m_transfer, std::nullopt);
+    if (!transfer.rows.isEmpty())
+        m_store.appendAll(transfer.rows);
+    if (!transfer.event.isNull()) {
+        const HistoryOutcome outcome =
+            ok ? HistoryOutcome::Confirmed : transfer.failed.value_or(HistoryOutcome::NoAnswer);
+        m_store.complete(transfer.event, outcome, where);
+    }
+    if (ok)
+        know(transfer.written);
+    tell();
 }
 
 HistoryRecorder::HistoryRecorder(HistoryStore &store) : m_store(store)
@@ -167,7 +262,7 @@ HistoryRecorder::~HistoryRecorder()
 quint64 HistoryRecorder::writing(const ItemWrite &write)
 {
     const ModuleImage &image = ModuleImage::Instance();
-    Open open{{}, write.group, write.item, write.channel};
+    Open open{{}, write.group, write.item, write.channel, std::nullopt};
     HistoryEvent event =
         NewHistoryEvent(kindOf(write.group, write.item), image.Model(), image.Serial());
     if (write.channel != 0)
@@ -175,14 +270,29 @@ quint64 HistoryRecorder::writing(const ItemWrite &write)
     event.setting = SettingName(write.group, write.item);
     if (event.setting.isEmpty())
         event.setting = QStringLiteral("Item %1").arg(write.item);
-    const auto old = image.Value(write.item, write.channel);
+    auto old = image.Value(write.item, write.channel);
+    QString known = old ? knownText(*old) : QString();
+    if (!old && write.item == Item::Burnout && write.channel > 1) {
+        // Commands read the burnout type of channel 1 only: it stands for every channel, as the
+        // configuration keeps one for all.
+        old = image.Value(write.item, 1);
+        if (old)
+            known = QStringLiteral("%1, channel 1").arg(knownText(*old));
+    }
     if (old && write.group != Group::Restart) {
         event.oldValue = old->value;
-        event.oldKnown = knownText(*old);
+        event.oldKnown = known;
     }
     event.newValue = write.value;
-    // Stored before the first byte goes out: a crash from here on leaves "outcome unknown".
-    open.event = m_store.append(event);
+    if (m_transfer && event.kind == HistoryKind::Write) {
+        // Part of a whole write whose intent is stored already: kept as a row until it ends.
+        event.parent = m_transfer->event;
+        open.row = event;
+    } else {
+        // Stored before the first byte goes out: a crash from here on leaves "outcome unknown".
+        open.event = m_store.append(event);
+        tell();
+    }
     m_open.insert(++m_next, open);
     return m_next;
 }
@@ -191,8 +301,22 @@ void HistoryRecorder::written(quint64 token, WriteOutcome outcome, const QString
 {
     const Open open = m_open.take(token);
     imageWritten(open.group, open.item, open.channel, outcome, answer);
-    if (!open.event.isNull())
+    if (open.row && m_transfer) {
+        HistoryEvent row = *open.row;
+        row.outcome = outcomeOf(outcome);
+        row.detail = answer;
+        const bool ended = row.outcome == HistoryOutcome::Confirmed;
+        if (!ended && !m_transfer->failed)
+            m_transfer->failed = row.outcome;
+        // A setting the write left as it was is no change of its own.
+        if (!ended || !sameValue(row.oldValue, row.newValue))
+            m_transfer->rows << row;
+        return;
+    }
+    if (!open.event.isNull()) {
         m_store.complete(open.event, outcomeOf(outcome), answer);
+        tell();
+    }
 }
 
 void InstallImageJournal()

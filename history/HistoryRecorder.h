@@ -10,9 +10,12 @@
 #include "history/HistoryStore.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 struct ItemWrite;
 enum class WriteOutcome;
@@ -30,9 +33,30 @@ public:
     // The recorder that runs, if one does.
     static HistoryRecorder *Current();
 
-    // A connect read the module's configuration: the configuration as found (configuration file
-    // text), stored once however often the same is found, and the connect referring to it.
-    void ConfigurationFound(const QByteArray &content);
+    // The store it records into.
+    HistoryStore &Store() { return m_store; }
+
+    // Told once each time the store has something the user must hear (history no longer kept and
+    // why, a damaged file set aside), right after the call that found it; and at once for what the
+    // store found on opening.
+    void SetNoticeListener(std::function<void(const QString &notice)> listener);
+
+    // A command read the module's whole configuration (a Connect, an Upload): the configuration
+    // as found (configuration file text), stored once however often the same is found, and an
+    // event referring to it. `how` names the command.
+    void ConfigurationFound(const QByteArray &content, const QString &how = {});
+
+    // The configuration the module on the line holds as far as the history knows: found by the
+    // last command that read it whole or written by the last whole Download or restore (the
+    // single settings written since are events of their own). Empty when none is known.
+    QString KnownConfiguration();
+
+    // A whole configuration (`content`) about to be written, kind Download or Restore: stored
+    // before the first write, pending, with the configuration known before. Until TransferEnded
+    // the writes are gathered; each that changed a setting is stored then as a row of its own.
+    void TransferStarting(HistoryKind kind, const QByteArray &content, const QString &from = {});
+    // The whole write ended: its outcome, and where it stopped when it did not end well.
+    void TransferEnded(bool ok, const QString &where);
 
     // The name of the setting an item holds, as the history shows it; empty for items that hold
     // no setting (live values).
@@ -40,6 +64,8 @@ public:
 
 private:
     quint64 writing(const ItemWrite &write);
+    void know(const QString &key);
+    void tell();
     void written(quint64 token, WriteOutcome outcome, const QString &answer);
 
     struct Open
@@ -48,10 +74,23 @@ private:
         int16_t group = 0;
         int16_t item = 0;
         int16_t channel = 0;
+        std::optional<HistoryEvent> row; // a row of the whole write under way
     };
+    struct Transfer
+    {
+        QUuid event;
+        QString written; // snapshot key of the configuration written
+        QList<HistoryEvent> rows;
+        std::optional<HistoryOutcome> failed; // the first write that did not end well
+    };
+
     HistoryStore &m_store;
+    std::function<void(const QString &)> m_listener;
     QHash<quint64, Open> m_open;
     quint64 m_next = 0;
+    std::optional<Transfer> m_transfer;
+    // The last configuration known of a module this session: model + serial, and the snapshot key.
+    QString m_knownModel, m_knownSerial, m_knownKey;
 };
 
 // The item journal that keeps the module image only (no history).

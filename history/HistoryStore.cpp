@@ -18,6 +18,15 @@ bool HistoryStore::setLocation(const QString &model, const QString &serial, cons
     return !append(event).isNull();
 }
 
+bool HistoryStore::appendAll(const QList<HistoryEvent> &events)
+{
+    for (const HistoryEvent &event : events) {
+        if (append(event).isNull())
+            return false;
+    }
+    return true;
+}
+
 QString HistoryStore::takeNotice()
 {
     return std::exchange(m_notice, QString());

@@ -46,6 +46,8 @@ public:
     // Stores a new event (its id when it has none); durable when the call returns. The id, or a
     // null id on failure.
     virtual QUuid append(const HistoryEvent &event) = 0;
+    // Stores several events at once, all or none (a whole Download's rows); false on failure.
+    virtual bool appendAll(const QList<HistoryEvent> &events);
     // Sets the outcome of a pending event, the one change an event allows. False when the event
     // is unknown or no longer pending, or the store cannot be written.
     virtual bool complete(const QUuid &id, HistoryOutcome outcome, const QString &detail) = 0;

@@ -84,13 +84,32 @@ const std::array<QStringList, SqliteHistoryStore::SchemaVersion> Migrations{{
         QStringLiteral("CREATE TRIGGER snapshots_not_deleted BEFORE DELETE ON snapshots"
                        " BEGIN SELECT RAISE(ABORT, 'snapshots are kept'); END"),
     },
+    {
+        // A write row of a whole Download or restore names the event it was part of.
+        QStringLiteral("ALTER TABLE events ADD COLUMN parent TEXT"),
+        QStringLiteral("DROP TRIGGER events_kept"),
+        QStringLiteral(
+            "CREATE TRIGGER events_kept BEFORE UPDATE ON events"
+            " WHEN OLD.outcome <> 'pending' OR NEW.seq IS NOT OLD.seq OR NEW.uuid IS NOT OLD.uuid"
+            " OR NEW.time_ms IS NOT OLD.time_ms OR NEW.utc_offset_s IS NOT OLD.utc_offset_s"
+            " OR NEW.operator_login IS NOT OLD.operator_login"
+            " OR NEW.operator_name IS NOT OLD.operator_name OR NEW.host IS NOT OLD.host"
+            " OR NEW.program_version IS NOT OLD.program_version OR NEW.model IS NOT OLD.model"
+            " OR NEW.serial IS NOT OLD.serial OR NEW.kind IS NOT OLD.kind"
+            " OR NEW.channel IS NOT OLD.channel OR NEW.setting IS NOT OLD.setting"
+            " OR NEW.old_value IS NOT OLD.old_value OR NEW.old_known IS NOT OLD.old_known"
+            " OR NEW.new_value IS NOT OLD.new_value"
+            " OR NEW.snapshot_before IS NOT OLD.snapshot_before"
+            " OR NEW.snapshot_after IS NOT OLD.snapshot_after OR NEW.parent IS NOT OLD.parent"
+            " BEGIN SELECT RAISE(ABORT, 'history events are kept as stored'); END"),
+    },
 }};
 
 // The columns of an event, in the order readEvent() takes them.
 const QString EventColumns = QStringLiteral(
     "uuid, time_ms, utc_offset_s, operator_login, operator_name, host, program_version, model,"
     " serial, kind, channel, setting, old_value, new_value, outcome, detail, snapshot_before,"
-    " snapshot_after, old_known");
+    " snapshot_after, old_known, parent");
 
 int primaryCode(const QSqlError &error)
 {
@@ -141,6 +160,8 @@ HistoryEvent readEvent(const QSqlQuery &query)
     event.snapshotBefore = query.value(16).toString();
     event.snapshotAfter = query.value(17).toString();
     event.oldKnown = query.value(18).toString();
+    if (!query.value(19).isNull())
+        event.parent = QUuid::fromString(query.value(19).toString());
     return event;
 }
 
@@ -390,9 +411,41 @@ QUuid SqliteHistoryStore::append(const HistoryEvent &event)
     if (!m_writable)
         return {};
     const QUuid id = event.id.isNull() ? QUuid::createUuid() : event.id;
+    if (!insert(event, id))
+        return {};
+    kept();
+    return id;
+}
+
+bool SqliteHistoryStore::appendAll(const QList<HistoryEvent> &events)
+{
+    if (!m_writable)
+        return false;
+    QSqlQuery transaction(database());
+    if (!transaction.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        writeFailed(transaction.lastError());
+        return false;
+    }
+    for (const HistoryEvent &event : events) {
+        if (!insert(event, event.id.isNull() ? QUuid::createUuid() : event.id)) {
+            QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+    }
+    if (!transaction.exec(QStringLiteral("COMMIT"))) {
+        writeFailed(transaction.lastError());
+        QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    kept();
+    return true;
+}
+
+bool SqliteHistoryStore::insert(const HistoryEvent &event, const QUuid &id)
+{
     QSqlQuery query(database());
     query.prepare(QStringLiteral("INSERT INTO events (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                                 " ?, ?, ?, ?, ?, ?, ?, ?)")
+                                 " ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                       .arg(EventColumns));
     query.addBindValue(id.toString(QUuid::WithoutBraces));
     query.addBindValue(event.time.toMSecsSinceEpoch());
@@ -414,13 +467,18 @@ QUuid SqliteHistoryStore::append(const HistoryEvent &event)
     query.addBindValue(keyOrNull(event.snapshotBefore));
     query.addBindValue(keyOrNull(event.snapshotAfter));
     query.addBindValue(text(event.oldKnown));
-    if (!run(query))
-        return {};
+    query.addBindValue(event.parent.isNull()
+                           ? QVariant(QMetaType(QMetaType::QString))
+                           : QVariant(event.parent.toString(QUuid::WithoutBraces)));
+    return run(query);
+}
+
+void SqliteHistoryStore::kept()
+{
     if (!m_status.keeping) {
         m_status = {true, {}};
         recovered();
     }
-    return id;
 }
 
 bool SqliteHistoryStore::complete(const QUuid &id, HistoryOutcome outcome, const QString &detail)

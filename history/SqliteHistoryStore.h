@@ -18,7 +18,7 @@ class SqliteHistoryStore : public HistoryStore
 {
 public:
     // The schema this version writes; a file's own is its PRAGMA user_version.
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
     // history.sqlite in the program's data folder.
     static QString DefaultPath();
@@ -29,6 +29,7 @@ public:
     SqliteHistoryStore &operator=(const SqliteHistoryStore &) = delete;
 
     QUuid append(const HistoryEvent &event) override;
+    bool appendAll(const QList<HistoryEvent> &events) override;
     bool complete(const QUuid &id, HistoryOutcome outcome, const QString &detail) override;
     QString putSnapshot(const QString &content) override;
     std::optional<QString> snapshot(const QString &key) override;
@@ -57,6 +58,9 @@ private:
     bool migrate();
     void restrictSideFiles() const;
     QSqlDatabase database() const;
+    // Inserts one event with this id; false on failure (the status says why).
+    bool insert(const HistoryEvent &event, const QUuid &id);
+    void kept();
     // Runs a prepared query; on failure the status says why.
     bool run(QSqlQuery &query);
     void writeFailed(const QSqlError &error);

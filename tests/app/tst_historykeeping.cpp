@@ -2,7 +2,9 @@
 // same configuration is found, and every write after it is recorded against that module.
 
 #include "app/HistoryKeeping.h"
+#include "app/frmDialog.h"
 #include "files/ConfigFile.h"
+#include "files/Transfer.h"
 #include "history/SqliteHistoryStore.h"
 #include "link/ItemMap.h"
 #include "link/TxtBus.h"
@@ -23,6 +25,8 @@ private slots:
     }
 
     void connectStoresTheConfigurationAsFound();
+    void downloadIsRecordedWithBothConfigurations_data();
+    void downloadIsRecordedWithBothConfigurations();
 };
 
 void TestHistoryKeeping::connectStoresTheConfigurationAsFound()
@@ -58,6 +62,78 @@ void TestHistoryKeeping::connectStoresTheConfigurationAsFound()
     const auto config = ParseConfigFile(first->toUtf8());
     QVERIFY(config);
     QVERIFY(events.at(0).snapshotAfter != events.at(2).snapshotAfter);
+}
+
+// A whole Download: its intent with the configuration known before and the one written, and one
+// row for each setting it changed (the settings it wrote as they were are no change), each row
+// naming the Download; a Download that stops says where, and the rows end with the write that
+// stopped it.
+void TestHistoryKeeping::downloadIsRecordedWithBothConfigurations_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("rows"); // setting/channel: old -> new, outcome
+    QTest::newRow("whole") << QString() << int(HistoryOutcome::Confirmed)
+                           << QStringList{"Input type/3: 17 -> 18 confirmed"};
+    QTest::newRow("refused at the first type")
+        << QStringLiteral("refuse:item=5") << int(HistoryOutcome::Refused)
+        << QStringList{"Input type/1: 17 -> 17 refused"};
+    QTest::newRow("no answer at the first burnout type")
+        << QStringLiteral("silence:item=20") << int(HistoryOutcome::NoAnswer)
+        << QStringList{"Burnout/1: 1 -> 1 no answer"};
+}
+
+void TestHistoryKeeping::downloadIsRecordedWithBothConfigurations()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, rows);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.sqlite"));
+    StartHistory(path);
+    auto module = ConnectMainTo(QStringLiteral("VQ7_UT5"), [](SimModule &m) {
+        for (int ch = 1; ch <= 4; ++ch)
+            QVERIFY(m.setTypeCode(ch, 17));
+    });
+    QVERIFY(G.LinkUp);
+    const QByteArray found = *FormatConfigFile(CaptureConfig());
+    ConfigSnapshot config = CaptureConfig();
+    config.typeCode[3] = 18;
+    ApplyConfig(config);
+    const QByteArray written = *FormatConfigFile(CaptureConfig());
+    if (!fault.isEmpty())
+        QVERIFY(module->addFault(fault));
+    MsgRecorder boxes;
+    ModalAnswerer answers;
+    answers.expect<frmDialog>([](frmDialog &dialog) { dialog.OKButton->click(); });
+    QCOMPARE(ConfigDownload(), outcome == int(HistoryOutcome::Confirmed));
+    StopHistory();
+
+    SqliteHistoryStore store(path);
+    const QList<HistoryEvent> events =
+        store.timeline(QStringLiteral("VQ7_UT5"), module->identityText(Item::SerialNumber));
+    QCOMPARE(events.last().kind, HistoryKind::Connect);
+    const auto download = std::find_if(events.begin(), events.end(), [](const HistoryEvent &e) {
+        return e.kind == HistoryKind::Download;
+    });
+    QVERIFY(download != events.end());
+    QCOMPARE(int(download->outcome), outcome);
+    QCOMPARE(store.snapshot(download->snapshotBefore), std::optional(QString::fromUtf8(found)));
+    QCOMPARE(store.snapshot(download->snapshotAfter), std::optional(QString::fromUtf8(written)));
+    if (outcome != int(HistoryOutcome::Confirmed))
+        QVERIFY2(download->detail.contains(QLatin1String("Channel")), qPrintable(download->detail));
+    QStringList seen;
+    for (const HistoryEvent &e : events) {
+        if (e.kind != HistoryKind::Write)
+            continue;
+        QCOMPARE(e.parent, download->id);
+        seen << QStringLiteral("%1/%2: %3 -> %4 %5")
+                    .arg(e.setting)
+                    .arg(e.channel.value_or(0))
+                    .arg(e.oldValue.value_or(QStringLiteral("?")), e.newValue.value_or("?"),
+                         OutcomeName(e.outcome));
+    }
+    QCOMPARE(seen.join(QLatin1Char('\n')), rows.join(QLatin1Char('\n')));
 }
 
 QTEST_MAIN(TestHistoryKeeping)

@@ -177,6 +177,7 @@ private slots:
     void newerFileIsLeftAlone();
     void olderFileIsMigrated_data();
     void olderFileIsMigrated();
+    void firstVersionsEventsKeptAfterMigration();
     void killedWhileAppendingKeepsEveryReturnedEvent();
 
 private:
@@ -692,6 +693,61 @@ void TestHistoryStore::olderFileIsMigrated()
     QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'notes'"))
                  .toInt(),
              start == QLatin1String("version 0") ? 1 : 0);
+}
+
+// A history written by the first released schema, as that version left it: its events read as
+// they were, new events name the Download they belong to, and that too is kept as stored.
+void TestHistoryStore::firstVersionsEventsKeptAfterMigration()
+{
+    {
+        RawFile raw(path());
+        const QStringList firstSchema{
+            "PRAGMA journal_mode=WAL",
+            "CREATE TABLE snapshots (sha256 TEXT PRIMARY KEY, content TEXT NOT NULL,"
+            " stored_ms INTEGER NOT NULL)",
+            "CREATE TABLE events (seq INTEGER PRIMARY KEY, uuid TEXT NOT NULL,"
+            " time_ms INTEGER NOT NULL, utc_offset_s INTEGER NOT NULL,"
+            " operator_login TEXT NOT NULL, operator_name TEXT NOT NULL, host TEXT NOT NULL,"
+            " program_version TEXT NOT NULL, model TEXT NOT NULL, serial TEXT NOT NULL,"
+            " kind TEXT NOT NULL, channel INTEGER, setting TEXT NOT NULL, old_value TEXT,"
+            " old_known TEXT NOT NULL, new_value TEXT, outcome TEXT NOT NULL,"
+            " detail TEXT NOT NULL, snapshot_before TEXT REFERENCES snapshots(sha256),"
+            " snapshot_after TEXT REFERENCES snapshots(sha256))",
+            "CREATE UNIQUE INDEX events_uuid ON events(uuid)",
+            "CREATE TRIGGER events_kept BEFORE UPDATE ON events WHEN OLD.outcome <> 'pending'"
+            " OR NEW.uuid IS NOT OLD.uuid OR NEW.new_value IS NOT OLD.new_value"
+            " BEGIN SELECT RAISE(ABORT, 'history events are kept as stored'); END",
+            "INSERT INTO events VALUES (1, '6d1f4c1e-3b2a-4c55-9e0f-2a7d3c1b9e01', 1733999999000,"
+            " 3600, 'kato', 'Kato Emi', 'PC-7', '1.4', 'VQ7_UT5', 'A0001', 'write', 3,"
+            " 'Input type', '17', 'read 2024-12-12T10:40:00.000Z', '18', 'confirmed', '18',"
+            " NULL, NULL)",
+            "PRAGMA user_version=1",
+        };
+        for (const QString &statement : firstSchema)
+            QVERIFY2(raw.exec(statement), qPrintable(statement));
+    }
+    SqliteHistoryStore store(path());
+    QVERIFY2(store.status().keeping, qPrintable(store.status().why));
+    QList<HistoryEvent> events = store.timeline(Ut5, QStringLiteral("A0001"));
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events.first().operatorName, QStringLiteral("Kato Emi"));
+    QCOMPARE(events.first().oldValue, std::optional<QString>(QStringLiteral("17")));
+    QVERIFY(events.first().parent.isNull());
+
+    HistoryEvent download = eventAt(1, HistoryKind::Download, std::nullopt, {});
+    download.id = store.append(download);
+    HistoryEvent row = eventAt(2, HistoryKind::Write, 3, QStringLiteral("Input type"));
+    row.parent = download.id;
+    row.outcome = HistoryOutcome::Confirmed;
+    QVERIFY(store.appendAll({row}));
+    events = store.timeline(Ut5, QStringLiteral("A0001"));
+    QCOMPARE(events.size(), 3);
+    QCOMPARE(events.first().parent, download.id);
+
+    RawFile raw(path());
+    QCOMPARE(raw.value(QStringLiteral("PRAGMA user_version")).toInt(),
+             SqliteHistoryStore::SchemaVersion);
+    QVERIFY(!raw.exec(QStringLiteral("UPDATE events SET parent = NULL WHERE parent IS NOT NULL")));
 }
 
 void TestHistoryStore::killedWhileAppendingKeepsEveryReturnedEvent()
