@@ -17,13 +17,14 @@ struct CommandEntry
     const char *name;
     CliCommand command;
     int files; // file names it takes
-    bool port; // talks to a module
+    bool port; // needs a module
 };
 
 constexpr CommandEntry Commands[] = {
     {"identify", CliCommand::Identify, 0, true}, {"read", CliCommand::Read, 0, true},
     {"backup", CliCommand::Backup, 1, true},     {"restore", CliCommand::Restore, 1, true},
     {"verify", CliCommand::Verify, 1, true},     {"diff", CliCommand::Diff, 2, false},
+    {"history", CliCommand::History, 0, false},
 };
 
 const CommandEntry *commandNamed(const QString &name)
@@ -47,7 +48,12 @@ const OptionEntry Options[] = {
     {"--port",
      true,
      {CliCommand::Identify, CliCommand::Read, CliCommand::Backup, CliCommand::Restore,
-      CliCommand::Verify}},
+      CliCommand::Verify, CliCommand::History}},
+    {"--serial", true, {CliCommand::History}},
+    {"--snapshot", true, {CliCommand::History}},
+    {"--out", true, {CliCommand::History}},
+    {"--history", true, {}},
+    {"--no-history", false, {}},
     {"--sweeps", true, {CliCommand::Read}},
     {"--interval", true, {CliCommand::Read}},
     {"--csv", true, {CliCommand::Read}},
@@ -276,7 +282,39 @@ CliParse ParseCliArguments(const QStringList &arguments)
             r.yes = true;
         } else if (name == QLatin1String("--json")) {
             r.json = true;
+        } else if (name == QLatin1String("--serial")) {
+            if (g.value.trimmed().isEmpty())
+                return failure(QStringLiteral("--serial needs a serial number"));
+            r.serial = g.value.trimmed();
+        } else if (name == QLatin1String("--snapshot")) {
+            static const QRegularExpression key(QStringLiteral("^[0-9a-fA-F]{6,64}$"));
+            if (!key.match(g.value).hasMatch())
+                return failure(QStringLiteral("--snapshot needs a snapshot id as the history "
+                                              "lists it (6 to 64 hexadecimal digits), not \"%1\"")
+                                   .arg(g.value));
+            r.snapshot = g.value.toLower();
+        } else if (name == QLatin1String("--out")) {
+            if (g.value.isEmpty())
+                return failure(QStringLiteral("--out needs a file name"));
+            r.out = g.value;
+        } else if (name == QLatin1String("--history")) {
+            if (g.value.isEmpty())
+                return failure(QStringLiteral("--history needs a file name"));
+            r.historyFile = g.value;
+        } else if (name == QLatin1String("--no-history")) {
+            r.noHistory = true;
         }
+    }
+    if (r.noHistory && !r.historyFile.isEmpty())
+        return failure(QStringLiteral("--history and --no-history: choose one"));
+    if (r.command == CliCommand::History) {
+        if (r.noHistory)
+            return failure(QStringLiteral("history with --no-history has nothing to show"));
+        if (!r.serial.isEmpty() && !r.port.isEmpty())
+            return failure(QStringLiteral("history takes --serial or --port, not both"));
+        if (r.snapshot.isEmpty() != r.out.isEmpty())
+            return failure(QStringLiteral("--snapshot and --out go together: the snapshot and "
+                                          "the file it is written to"));
     }
     if (command->port && r.port.isEmpty())
         return failure(
@@ -339,6 +377,12 @@ QString CliHelpText(Platform platform)
         "                                    writes the file's configuration into the module\n"
         "  verify --port PORT FILE.vq7       the module's configuration against the file\n"
         "  diff A.vq7 B.vq7                  one file against another\n"
+        "  history [--serial S | --port PORT]\n"
+        "                                    the modules the history knows; with --serial\n"
+        "                                    or --port (identified first), one module's\n"
+        "                                    timeline, newest first\n"
+        "  history --snapshot ID --out FILE.vq7\n"
+        "                                    writes a configuration the history keeps\n"
         "\n"
         "Options:\n");
     const QString rest = QStringLiteral(
@@ -350,6 +394,9 @@ QString CliHelpText(Platform platform)
         "  --log FILE      write what went over the line (the windows' communication log) to\n"
         "                  FILE when the command ends (- for standard error)\n"
         "  --json          machine-readable output: one JSON object per line\n"
+        "  --history FILE  keep the module history in FILE (default: history.sqlite in the\n"
+        "                  program's data folder, shared with the windows)\n"
+        "  --no-history    keep no module history\n"
         "  -h, --help      show this help and exit\n"
         "  -v, --version   show the program's version and exit\n"
         "\n"

@@ -8,8 +8,10 @@
 //   tarvik-cli restore  --port PORT FILE.vq7 [--yes] [--json]
 //   tarvik-cli verify   --port PORT FILE.vq7 [--json]
 //   tarvik-cli diff     A.vq7 B.vq7 [--json]
+//   tarvik-cli history  [--serial S | --port PORT] [--snapshot ID --out FILE.vq7] [--json]
 //
-// Every command that talks to the module also takes --log FILE.
+// Every command that talks to the module also takes --log FILE. Every command takes
+// --history FILE (the module history kept in another file) and --no-history (none kept).
 //
 // An option's value follows it as the next argument or after "=" (--port=/dev/ttyUSB0). "--" ends
 // the options: what follows is a file name even when it begins with "-".
@@ -38,6 +40,7 @@ enum class CliCommand
     Restore,
     Verify,
     Diff,
+    History,
 };
 
 struct CliRequest
@@ -52,6 +55,11 @@ struct CliRequest
     QString log;         // the communication log of the command to this file ("-": standard error)
     bool yes = false;    // restore: no question asked
     bool json = false;   // machine-readable output
+    QString serial;      // history: the module's serial number
+    QString snapshot;    // history: a snapshot's id (its key, or the start of it)
+    QString out;         // history: the configuration file a snapshot is written to
+    QString historyFile; // the module history's file; empty: the program's own
+    bool noHistory = false; // keep no module history
 };
 
 struct CliParse

@@ -1,5 +1,6 @@
 #include "cli/CliRun.h"
 
+#include "app/HistoryKeeping.h"
 #include "app/Wiring.h"
 #include "app/frmAbout.h"
 #include "app/frmCommPort.h"
@@ -9,6 +10,7 @@
 #include "base/Modal.h"
 #include "base/MsgBox.h"
 #include "base/Resources.h"
+#include "cli/CliHistory.h"
 #include "connection/MonitorEvents.h"
 #include "connection/frmLoading.h"
 #include "files/ConfigCompare.h"
@@ -17,6 +19,8 @@
 #include "files/ModuleConfig.h"
 #include "files/Transfer.h"
 #include "files/frmCompare.h"
+#include "history/HistoryRecorder.h"
+#include "history/SqliteHistoryStore.h"
 #include "link/CommLog.h"
 #include "link/Communication.h"
 #include "link/LinkObserver.h"
@@ -24,6 +28,7 @@
 #include "link/PortNames.h"
 #include "model/Catalogue.h"
 #include "model/Globals.h"
+#include "model/ModuleImage.h"
 #include "panels/PanelOfKind.h"
 #include "trend/CsvRow.h"
 #include "trend/Recorder.h"
@@ -41,6 +46,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -261,6 +267,7 @@ private:
     int restore();
     int verify();
     int diff();
+    int history();
 
     const CliRequest &m_request;
     QJsonArray m_messages;
@@ -828,6 +835,7 @@ int Session::restore()
         if (!frmLoading::Connecting())
             return moduleFailed(QStringLiteral("nothing written"));
         m_optionsRead = true;
+        RecordConfigurationFound(QStringLiteral("Connect"));
     }
     const int kind = G.curKind();
     QJsonObject result = identityJson();
@@ -847,7 +855,9 @@ int Session::restore()
     // As File Open puts a file in: the panel first, so that the file's values are what it holds.
     AnalogPanelOfKind(kind);
     ApplyConfig(*config);
-    if (!ConfigDownload()) {
+    // As the windows' Download of a file opened: the history says which file.
+    if (!ConfigDownload(DownloadAs::Download,
+                        QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()))) {
         if (!G.DialogOk)
             return fail(CliStatus::Usage,
                         m_interrupted ? QStringLiteral("interrupted; nothing written")
@@ -968,6 +978,76 @@ int Session::diff()
                     {{QStringLiteral("fileA"), first}, {QStringLiteral("fileB"), second}});
 }
 
+int Session::history()
+{
+    HistoryRecorder *recorder = HistoryRecorder::Current();
+    if (!recorder)
+        return fail(CliStatus::File, QStringLiteral("no history kept"));
+    HistoryStore &store = recorder->Store();
+    QList<HistoryModule> modules = store.modules();
+    if (!m_request.port.isEmpty()) {
+        // The module on the port, identified as Connect does first.
+        ModuleCommand command;
+        if (!openModule())
+            return moduleFailed(QStringLiteral("no module to look up"));
+        const ModuleImage &image = ModuleImage::Instance();
+        modules.removeIf([&image](const HistoryModule &m) {
+            return m.model != image.Model() || m.serial != image.Serial();
+        });
+        if (modules.isEmpty()) {
+            return fail(CliStatus::File,
+                        QStringLiteral("the history holds nothing of %1 %2 on %3")
+                            .arg(image.Model(), image.Serial(), portText()));
+        }
+    } else if (!m_request.serial.isEmpty()) {
+        modules.removeIf([this](const HistoryModule &m) { return m.serial != m_request.serial; });
+        if (modules.isEmpty())
+            return fail(CliStatus::File, QStringLiteral("the history holds nothing of a module "
+                                                        "with serial number %1")
+                                             .arg(m_request.serial));
+    }
+
+    if (!m_request.snapshot.isEmpty()) {
+        QString error;
+        const QString key = FindSnapshotKey(store, modules, m_request.snapshot, &error);
+        if (key.isEmpty())
+            return fail(CliStatus::File, error);
+        const std::optional<QString> content = store.snapshot(key);
+        if (!content)
+            return fail(CliStatus::File, QStringLiteral("snapshot %1 did not read").arg(key));
+        // As Save As saves: a temporary file that replaces the old one when complete.
+        QSaveFile file(m_request.out);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content->toUtf8()) < 0 ||
+            !file.commit())
+            return fail(CliStatus::File, QStringLiteral("%1 could not be written: %2")
+                                             .arg(m_request.out, file.errorString()));
+        return done({{QStringLiteral("snapshot"), key}, {QStringLiteral("file"), m_request.out}},
+                    QStringLiteral("Wrote snapshot %1 to %2\n")
+                        .arg(key.left(ShownKeyDigits), m_request.out));
+    }
+
+    if (m_request.serial.isEmpty() && m_request.port.isEmpty()) {
+        if (m_request.json) {
+            for (const HistoryModule &module : modules)
+                printJson(HistoryModuleJson(module));
+        } else {
+            writeOut(HistoryModulesTable(modules).toLocal8Bit());
+        }
+        return int(CliStatus::Ok);
+    }
+    for (const HistoryModule &module : modules) {
+        if (!m_request.json && modules.size() > 1)
+            printLine(QStringLiteral("%1 %2").arg(module.model, module.serial));
+        for (const HistoryEvent &event : store.timeline(module.model, module.serial)) {
+            if (m_request.json)
+                printJson(HistoryEventJson(event));
+            else
+                printLine(HistoryEventLine(event));
+        }
+    }
+    return int(CliStatus::Ok);
+}
+
 int Session::run()
 {
     SetMsgBoxHook([this](const MsgRecord &box) { tellBox(box); });
@@ -994,6 +1074,17 @@ int Session::run()
         SetLinkObserver(&m_port);
     }
 
+    if (!m_request.noHistory && m_request.command != CliCommand::Diff) {
+        // What the user must hear of the history goes to standard error; the command goes on.
+        StartHistory(m_request.historyFile.isEmpty()
+                         ? SqliteHistoryStore::DefaultPath()
+                         : QDir::cleanPath(QDir::current().absoluteFilePath(m_request.historyFile)),
+                     [](const QString &notice) {
+                         writeErr(QStringLiteral("%1: history: %2\n").arg(ProgramName, notice));
+                     });
+    }
+    const auto stopHistory = qScopeGuard([] { StopHistory(); });
+
     int status = int(CliStatus::Usage);
     switch (m_request.command) {
     case CliCommand::Identify:
@@ -1013,6 +1104,9 @@ int Session::run()
         break;
     case CliCommand::Diff:
         status = diff();
+        break;
+    case CliCommand::History:
+        status = history();
         break;
     case CliCommand::None:
         break;

@@ -217,6 +217,7 @@ void HistoryRecorder::TransferStarting(HistoryKind kind, const QByteArray &conte
     event.detail = from;
     Transfer transfer;
     transfer.written = event.snapshotAfter;
+    transfer.from = from;
     // Stored before the first write: a crash from here on leaves "outcome unknown".
     transfer.event = m_store.append(event);
     m_transfer = transfer;
@@ -233,7 +234,10 @@ void HistoryRecorder::TransferEnded(bool ok, const QString &where)
     if (!transfer.event.isNull()) {
         const HistoryOutcome outcome =
             ok ? HistoryOutcome::Confirmed : transfer.failed.value_or(HistoryOutcome::NoAnswer);
-        m_store.complete(transfer.event, outcome, where);
+        m_store.complete(transfer.event, outcome,
+                         transfer.from.isEmpty() || where.isEmpty()
+                             ? transfer.from + where
+                             : QStringLiteral("%1: %2").arg(transfer.from, where));
     }
     if (ok)
         know(transfer.written);

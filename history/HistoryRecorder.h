@@ -80,6 +80,7 @@ private:
     {
         QUuid event;
         QString written; // snapshot key of the configuration written
+        QString from;    // where it came from (a file, a snapshot)
         QList<HistoryEvent> rows;
         std::optional<HistoryOutcome> failed; // the first write that did not end well
     };

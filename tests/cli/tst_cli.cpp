@@ -3,6 +3,7 @@
 // the bytes of the files it writes, and the module's state afterwards.
 
 #include "files/ConfigFile.h"
+#include "history/SqliteHistoryStore.h"
 #include "model/Catalogue.h"
 #include "model/Globals.h"
 #include "tests/support/SimProgram.h"
@@ -93,6 +94,8 @@ private slots:
     void failures_data();
     void failures();
     void logsTheLine();
+    void historyOfABackupAndARestore();
+    void historyKeptWhileAnotherProgramWrites();
     void nightlyCheckOfTheReadme();
 
 private:
@@ -111,6 +114,7 @@ void TestCli::init()
     for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot))
         QFile::remove(m_dir.filePath(name));
     QDir(m_dir.filePath(QStringLiteral("config"))).removeRecursively();
+    QDir(m_dir.filePath(QStringLiteral("data"))).removeRecursively();
 }
 
 Run TestCli::cli(const QStringList &arguments, int timeoutMs, const QString &terminalInput)
@@ -123,6 +127,8 @@ Run TestCli::cli(const QStringList &arguments, int timeoutMs, const QString &ter
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    // The module history in the test's folder, never the user's.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
     for (const QString &a : arguments) {
         if (a.startsWith(QLatin1String("TARVIK_COM")))
             env.insert(a.section(QLatin1Char('='), 0, 0), a.section(QLatin1Char('='), 1));
@@ -187,6 +193,21 @@ void TestCli::commandLine_data()
     QTest::newRow("version") << QStringList{"--version"} << 0 << "tarvik-cli " TARVIK_VERSION;
     QTest::newRow("nothing") << QStringList{} << 2 << "no command given";
     QTest::newRow("unknown command") << QStringList{"backupp"} << 2 << "unknown command";
+    QTest::newRow("history of a serial and a port")
+        << QStringList{"history", "--serial", "A1", "--port", "COM1"} << 2 << "not both";
+    QTest::newRow("snapshot without a file")
+        << QStringList{"history", "--snapshot", "abcdef"} << 2 << "go together";
+    QTest::newRow("snapshot id not hexadecimal")
+        << QStringList{"history", "--snapshot", "first", "--out", "x.vq7"} << 2
+        << "--snapshot needs a snapshot id";
+    QTest::newRow("history without a history")
+        << QStringList{"history", "--no-history"} << 2 << "nothing to show";
+    QTest::newRow("another history and none")
+        << QStringList{"identify", "--port", "COM1", "--history", "h.sqlite", "--no-history"}
+        << 2 << "choose one";
+    QTest::newRow("serial of another command")
+        << QStringList{"identify", "--port", "COM1", "--serial", "A1"} << 2
+        << "--serial is an option of history";
     QTest::newRow("no port") << QStringList{"identify"} << 2 << "needs --port";
     QTest::newRow("empty port") << QStringList{"identify", "--port="} << 2 << "--port needs";
     QTest::newRow("port without value")
@@ -933,6 +954,126 @@ void TestCli::logsTheLine()
              qPrintable(unwritten.err));
 }
 
+// The history a backup and a restore leave, as the history command shows it: the configuration
+// found, the whole write with the one setting it changed, a snapshot written back as a file
+// byte for byte, and the same module's timeline by its port.
+void TestCli::historyOfABackupAndARestore()
+{
+    Sim sim;
+    QVERIFY(sim.start({"--model", "VQ7_UT5"}));
+    const QString store = QStringLiteral("h.sqlite");
+    const auto start = backupBytes(sim.device, QStringLiteral("start.vq7"));
+    QVERIFY(start);
+    std::optional<ConfigSnapshot> wanted = ParseConfigFile(*start);
+    QVERIFY(wanted);
+    const int before = wanted->typeCode[2];
+    wanted->typeCode[2] = int16_t(before == 18 ? 17 : 18);
+    QVERIFY(writeFile(path(QStringLiteral("wanted.vq7")), *FormatConfigFile(*wanted)));
+    // The backup above kept its history in the data folder; these in the file named.
+    QVERIFY(cli({"backup", "--port", sim.device, "--history", store, path("again.vq7")}).status ==
+            0);
+    QCOMPARE(cli({"restore", "--port", sim.device, "--yes", "--history", store,
+                  path(QStringLiteral("wanted.vq7"))})
+                 .status,
+             0);
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("data/Tarvik/history.sqlite"))));
+
+    const Run modules = cli({"history", "--history", store, "--json"});
+    QCOMPARE(modules.status, 0);
+    QCOMPARE(modules.json().size(), 1);
+    const QJsonObject module = modules.json().first();
+    QCOMPARE(module.value("model").toString(), QStringLiteral("VQ7_UT5"));
+    QCOMPARE(module.value("changes").toInt(), 2); // the setting and the whole write
+    const QString serial = module.value("serial").toString();
+
+    const Run timeline = cli({"history", "--history", store, "--serial", serial, "--json"});
+    QCOMPARE(timeline.status, 0);
+    QStringList kinds;
+    for (const QJsonObject &e : timeline.json())
+        kinds << e.value("event").toString() + QLatin1Char('/') + e.value("outcome").toString();
+    // Newest first: the row of the restore's Download, the Download, the restore's own connect,
+    // the backup's upload.
+    QCOMPARE(kinds, (QStringList{"write/confirmed", "download/confirmed", "connect/confirmed",
+                                 "connect/confirmed"}));
+    const QList<QJsonObject> events = timeline.json();
+    for (const char *key : {"time", "event", "model", "serial", "channel", "setting", "old", "new",
+                            "outcome", "snapshot"})
+        QVERIFY2(events.first().contains(QLatin1String(key)), key);
+    QCOMPARE(events[0].value("channel").toInt(), 2);
+    QCOMPARE(events[0].value("setting").toString(), QStringLiteral("Input type"));
+    QCOMPARE(events[0].value("old").toString().toInt(), before);
+    QCOMPARE(events[0].value("new").toString().toInt(), int(wanted->typeCode[2]));
+    QCOMPARE(events[0].value("parent").toString(), events[1].value("id").toString());
+    QVERIFY(events[1].value("detail").toString().contains(QLatin1String("wanted.vq7")));
+    QCOMPARE(events[1].value("snapshotBefore").toString(), events[3].value("snapshot").toString());
+    QVERIFY(QDateTime::fromString(events[0].value("time").toString(), Qt::ISODateWithMs).isValid());
+
+    // A snapshot by the start of its id, as the lines show it.
+    const QString found = events[3].value("snapshot").toString().left(12);
+    const Run saved = cli({"history", "--history", store, "--snapshot", found, "--out",
+                           path(QStringLiteral("found.vq7"))});
+    QCOMPARE(saved.status, 0);
+    QCOMPARE(readFile(path(QStringLiteral("found.vq7"))), *start);
+    const Run written = cli({"history", "--history", store, "--snapshot",
+                             events[1].value("snapshot").toString(), "--out",
+                             path(QStringLiteral("written.vq7"))});
+    QCOMPARE(written.status, 0);
+    QCOMPARE(readFile(path(QStringLiteral("written.vq7"))), *FormatConfigFile(*wanted));
+    const Run unknown = cli({"history", "--history", store, "--snapshot", "abcdef", "--out",
+                             path(QStringLiteral("no.vq7"))});
+    QCOMPARE(unknown.status, 4);
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("no.vq7"))));
+
+    // By the port: the module is identified first, and it is the same timeline.
+    const Run byPort = cli({"history", "--history", store, "--port", sim.device});
+    QCOMPARE(byPort.status, 0);
+    QCOMPARE(byPort.out.count(QLatin1Char('\n')), 4);
+    QVERIFY2(byPort.out.contains(QLatin1String("Input type")), qPrintable(byPort.out));
+
+    // None kept: no file made.
+    QCOMPARE(cli({"backup", "--port", sim.device, "--no-history", "--history", store,
+                  path("none.vq7")})
+                 .status,
+             2);
+    QDir(path(QStringLiteral("data"))).removeRecursively();
+    QCOMPARE(cli({"backup", "--port", sim.device, "--no-history", path("none.vq7")}).status, 0);
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("data"))));
+}
+
+// The windows' program and the command line at once on one history file: each waits for the
+// other, and neither loses an event.
+void TestCli::historyKeptWhileAnotherProgramWrites()
+{
+    Sim sim;
+    QVERIFY(sim.start({"--model", "VQ7_UT5"}));
+    const QString file = path(QStringLiteral("shared.sqlite"));
+    SqliteHistoryStore other(file);
+    QVERIFY(other.status().keeping);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TARVIK_CLI_PROGRAM),
+                  {"backup", "--port", sim.device, "--history", file, path("b.vq7")});
+    QVERIFY(process.waitForStarted());
+    int written = 0;
+    while (process.state() != QProcess::NotRunning) {
+        HistoryEvent e = NewHistoryEvent(HistoryKind::Note, QStringLiteral("VQ7_K6"),
+                                         QStringLiteral("OTHER"));
+        e.outcome = HistoryOutcome::Confirmed;
+        QVERIFY(!other.append(e).isNull());
+        ++written;
+        process.waitForFinished(2);
+    }
+    QCOMPARE(process.exitCode(), 0);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(!err.contains(QLatin1String("history")), qPrintable(err));
+    QVERIFY(written > 10);
+    QCOMPARE(other.timeline(QStringLiteral("VQ7_K6"), QStringLiteral("OTHER")).size(), written);
+    QCOMPARE(other.modules().size(), 2);
+}
+
 void TestCli::nightlyCheckOfTheReadme()
 {
     // The three lines of the README, run by the shell as a nightly job would run them.
@@ -955,6 +1096,7 @@ void TestCli::nightlyCheckOfTheReadme()
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("PORT"), link);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("PATH"),
                    QFileInfo(QStringLiteral(TARVIK_CLI_PROGRAM)).absolutePath() + QLatin1Char(':') +
                        env.value(QStringLiteral("PATH")));
