@@ -547,6 +547,7 @@ void TestCli::readEndsOnSignal()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(TARVIK_CLI_PROGRAM),
                   {"read", "--port", sim.device, "--sweeps", "0", "--csv", csv});
