@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 const QString Model = QStringLiteral("VQ7_UT5");
@@ -50,6 +51,9 @@ void TestHistoryRecorder::writes_data()
                              << int(HistoryOutcome::Refused) << "invalid data" << "17";
     QTest::newRow("no answer") << QByteArrayList{"D05\r", ""} << false
                                << int(HistoryOutcome::NoAnswer) << "" << "17";
+    // The plug pulled while the value goes out: whether the module took it is not known.
+    QTest::newRow("line dropped") << QByteArrayList{"D05\r", "<drop>"} << false
+                                  << int(HistoryOutcome::LineLost) << "" << "17";
 }
 
 void TestHistoryRecorder::writes()
@@ -63,7 +67,17 @@ void TestHistoryRecorder::writes()
     SqliteHistoryStore store(folder.filePath(QStringLiteral("history.sqlite")));
     LinkFixture link(60);
     link.openPort();
-    link.replyInOrder(replies);
+    if (replies.last() == "<drop>") {
+        link.port->setResponder([&link](const QByteArray &written) -> QList<QByteArray> {
+            if (written.startsWith('I'))
+                return {"D05\r"};
+            QTimer::singleShot(5, link.port,
+                               [&link] { link.port->drop(QStringLiteral("unplugged")); });
+            return {};
+        });
+    } else {
+        link.replyInOrder(replies);
+    }
     knowModule();
     HistoryRecorder recorder(store);
     MsgRecorder boxes;

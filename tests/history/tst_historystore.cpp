@@ -276,7 +276,7 @@ void TestHistoryStore::outcomeIsSetOnceOnly_data()
     QTest::newRow("confirmed") << HistoryOutcome::Confirmed << QString() << "confirmed";
     QTest::newRow("refused") << HistoryOutcome::Refused << QStringLiteral("?E3") << "refused";
     QTest::newRow("no answer") << HistoryOutcome::NoAnswer << QString() << "no answer";
-    QTest::newRow("line lost") << HistoryOutcome::LineLost << QString() << "line lost";
+    QTest::newRow("line lost") << HistoryOutcome::LineLost << QString() << "line lost: outcome unknown";
     // The program ended between the intent and the outcome.
     QTest::newRow("never completed") << HistoryOutcome::Pending << QString() << "outcome unknown";
 }
