@@ -1,5 +1,6 @@
 #include "cli/CliHistory.h"
 
+#include <QHash>
 #include <QJsonValue>
 #include <QSet>
 #include <QTimeZone>
@@ -91,6 +92,27 @@ QJsonObject HistoryEventJson(const HistoryEvent &event)
         {QStringLiteral("host"), event.host},
         {QStringLiteral("program"), event.programVersion},
     };
+}
+
+QList<HistoryEvent> RowsUnderTheirDownload(const QList<HistoryEvent> &timeline)
+{
+    QSet<QUuid> shown;
+    for (const HistoryEvent &event : timeline)
+        shown.insert(event.id);
+    QHash<QUuid, QList<HistoryEvent>> rows;
+    for (const HistoryEvent &event : timeline) {
+        if (!event.parent.isNull() && shown.contains(event.parent))
+            rows[event.parent].prepend(event);
+    }
+    QList<HistoryEvent> ordered;
+    ordered.reserve(timeline.size());
+    for (const HistoryEvent &event : timeline) {
+        if (!event.parent.isNull() && shown.contains(event.parent))
+            continue;
+        ordered << event;
+        ordered << rows.value(event.id);
+    }
+    return ordered;
 }
 
 QString HistoryModulesTable(const QList<HistoryModule> &modules)

@@ -17,6 +17,10 @@ QString HistoryEventLine(const HistoryEvent &event);
 // one of an earlier run is "unknown"), snapshot (the configuration found or written) and the rest.
 QJsonObject HistoryEventJson(const HistoryEvent &event);
 
+// A timeline (newest first) with the rows of each whole Download or restore right after it, in
+// the order they were written; rows whose Download is not in the list stay where they are.
+QList<HistoryEvent> RowsUnderTheirDownload(const QList<HistoryEvent> &timeline);
+
 // The modules as a table with a heading, the last seen first.
 QString HistoryModulesTable(const QList<HistoryModule> &modules);
 QJsonObject HistoryModuleJson(const HistoryModule &module);

@@ -1038,7 +1038,9 @@ int Session::history()
     for (const HistoryModule &module : modules) {
         if (!m_request.json && modules.size() > 1)
             printLine(QStringLiteral("%1 %2").arg(module.model, module.serial));
-        for (const HistoryEvent &event : store.timeline(module.model, module.serial)) {
+        const QList<HistoryEvent> timeline =
+            RowsUnderTheirDownload(store.timeline(module.model, module.serial));
+        for (const HistoryEvent &event : timeline) {
             if (m_request.json)
                 printJson(HistoryEventJson(event));
             else

@@ -992,22 +992,22 @@ void TestCli::historyOfABackupAndARestore()
     QStringList kinds;
     for (const QJsonObject &e : timeline.json())
         kinds << e.value("event").toString() + QLatin1Char('/') + e.value("outcome").toString();
-    // Newest first: the row of the restore's Download, the Download, the restore's own connect,
-    // the backup's upload.
-    QCOMPARE(kinds, (QStringList{"write/confirmed", "download/confirmed", "connect/confirmed",
+    // Newest first, the rows of a Download after it: the restore's Download and its one row, the
+    // restore's own connect, the backup's upload.
+    QCOMPARE(kinds, (QStringList{"download/confirmed", "write/confirmed", "connect/confirmed",
                                  "connect/confirmed"}));
     const QList<QJsonObject> events = timeline.json();
     for (const char *key : {"time", "event", "model", "serial", "channel", "setting", "old", "new",
                             "outcome", "snapshot"})
         QVERIFY2(events.first().contains(QLatin1String(key)), key);
-    QCOMPARE(events[0].value("channel").toInt(), 2);
-    QCOMPARE(events[0].value("setting").toString(), QStringLiteral("Input type"));
-    QCOMPARE(events[0].value("old").toString().toInt(), before);
-    QCOMPARE(events[0].value("new").toString().toInt(), int(wanted->typeCode[2]));
-    QCOMPARE(events[0].value("parent").toString(), events[1].value("id").toString());
-    QVERIFY(events[1].value("detail").toString().contains(QLatin1String("wanted.vq7")));
-    QCOMPARE(events[1].value("snapshotBefore").toString(), events[3].value("snapshot").toString());
-    QVERIFY(QDateTime::fromString(events[0].value("time").toString(), Qt::ISODateWithMs).isValid());
+    QCOMPARE(events[1].value("channel").toInt(), 2);
+    QCOMPARE(events[1].value("setting").toString(), QStringLiteral("Input type"));
+    QCOMPARE(events[1].value("old").toString().toInt(), before);
+    QCOMPARE(events[1].value("new").toString().toInt(), int(wanted->typeCode[2]));
+    QCOMPARE(events[1].value("parent").toString(), events[0].value("id").toString());
+    QVERIFY(events[0].value("detail").toString().contains(QLatin1String("wanted.vq7")));
+    QCOMPARE(events[0].value("snapshotBefore").toString(), events[3].value("snapshot").toString());
+    QVERIFY(QDateTime::fromString(events[1].value("time").toString(), Qt::ISODateWithMs).isValid());
 
     // A snapshot by the start of its id, as the lines show it.
     const QString found = events[3].value("snapshot").toString().left(12);
@@ -1016,7 +1016,7 @@ void TestCli::historyOfABackupAndARestore()
     QCOMPARE(saved.status, 0);
     QCOMPARE(readFile(path(QStringLiteral("found.vq7"))), *start);
     const Run written = cli({"history", "--history", store, "--snapshot",
-                             events[1].value("snapshot").toString(), "--out",
+                             events[0].value("snapshot").toString(), "--out",
                              path(QStringLiteral("written.vq7"))});
     QCOMPARE(written.status, 0);
     QCOMPARE(readFile(path(QStringLiteral("written.vq7"))), *FormatConfigFile(*wanted));
