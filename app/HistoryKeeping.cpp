@@ -29,10 +29,11 @@ void StartHistory(const QString &path, std::function<void(const QString &)> tell
     keeping().store = std::make_unique<SqliteHistoryStore>(path);
     keeping().recorder = std::make_unique<HistoryRecorder>(*keeping().store);
     if (!tell) {
-        // What the user must hear of the history stays in the main window's status strip.
+        // What the user must hear of the history stays in the main window's status strip until
+        // it no longer holds.
         tell = [](const QString &notice) {
             if (frmMain *main = Forms::ifLoaded<frmMain>())
-                main->ShowNotice(notice, 0);
+                main->ShowHistoryState(notice);
         };
     }
     keeping().recorder->SetNoticeListener(std::move(tell));

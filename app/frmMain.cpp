@@ -334,6 +334,11 @@ void frmMain::buildStatusStrip()
     strip->addLayout(table);
     strip->addStretch(1);
 
+    lblHistory = new NoticeLabel(picCommon);
+    lblHistory->setObjectName(QStringLiteral("lblHistory"));
+    lblHistory->setForegroundRole(QPalette::BrightText);
+    lblHistory->hide();
+    strip->addWidget(lblHistory);
     lblNotice = new NoticeLabel(picCommon);
     lblNotice->setObjectName(QStringLiteral("lblNotice"));
     strip->addWidget(lblNotice);
@@ -419,6 +424,13 @@ void frmMain::ShowNotice(const QString &text, int ms)
         m_noticeTimer->start(ms);
     else
         m_noticeTimer->stop();
+}
+
+void frmMain::ShowHistoryState(const QString &text)
+{
+    lblHistory->setText(text);
+    lblHistory->setToolTip(text);
+    lblHistory->setVisible(!text.isEmpty());
 }
 
 void frmMain::ShowOutcome(const QString &text)

@@ -68,6 +68,10 @@ public:
     // How the last command ended (what a download wrote, or where and why it stopped): a notice
     // that stays until replaced or until the next command starts.
     void ShowOutcome(const QString &text);
+    // Above it, what the user must know of the module history (not kept, and why; a damaged file
+    // set aside); hidden while there is nothing to say.
+    QLabel *lblHistory;
+    void ShowHistoryState(const QString &text);
     // Below it, after a lost connection: "Module lost" and, once the device is back, Reconnect.
     ReconnectStrip *reconnectStrip;
 

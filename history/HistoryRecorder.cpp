@@ -173,8 +173,12 @@ void HistoryRecorder::tell()
     if (!m_listener)
         return;
     const QString notice = m_store.takeNotice();
+    const bool keeping = m_store.status().keeping;
     if (!notice.isEmpty())
         m_listener(notice);
+    else if (keeping && !m_keeping)
+        m_listener(QString());
+    m_keeping = keeping;
 }
 
 void HistoryRecorder::know(const QString &key)

@@ -37,8 +37,8 @@ public:
     HistoryStore &Store() { return m_store; }
 
     // Told once each time the store has something the user must hear (history no longer kept and
-    // why, a damaged file set aside), right after the call that found it; and at once for what the
-    // store found on opening.
+    // why, a damaged file set aside), right after the call that found it, and at once for what the
+    // store found on opening; told an empty text when history is kept again after a failure.
     void SetNoticeListener(std::function<void(const QString &notice)> listener);
 
     // A command read the module's whole configuration (a Connect, an Upload): the configuration
@@ -87,6 +87,7 @@ private:
 
     HistoryStore &m_store;
     std::function<void(const QString &)> m_listener;
+    bool m_keeping = true; // as last told
     QHash<quint64, Open> m_open;
     quint64 m_next = 0;
     std::optional<Transfer> m_transfer;

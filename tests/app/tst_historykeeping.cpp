@@ -10,6 +10,8 @@
 #include "link/TxtBus.h"
 #include "tests/support/SimFixture.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +27,8 @@ private slots:
     }
 
     void connectStoresTheConfigurationAsFound();
+    void storeTroubleIsToldAndWorkGoesOn_data();
+    void storeTroubleIsToldAndWorkGoesOn();
     void downloadIsRecordedWithBothConfigurations_data();
     void downloadIsRecordedWithBothConfigurations();
 };
@@ -62,6 +66,65 @@ void TestHistoryKeeping::connectStoresTheConfigurationAsFound()
     const auto config = ParseConfigFile(first->toUtf8());
     QVERIFY(config);
     QVERIFY(events.at(0).snapshotAfter != events.at(2).snapshotAfter);
+}
+
+// A history that cannot be written, or a damaged file, is told in the status strip, where it stays;
+// the module is connected to and written to as without a history.
+void TestHistoryKeeping::storeTroubleIsToldAndWorkGoesOn_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("its folder cannot be made")
+        << "folder" << "History is not being kept: " << false;
+    QTest::newRow("a damaged file") << "damaged" << "was damaged. It was set aside as " << true;
+}
+
+void TestHistoryKeeping::storeTroubleIsToldAndWorkGoesOn()
+{
+    QFETCH(QString, trouble);
+    QFETCH(QString, told);
+    QFETCH(bool, kept);
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("history.sqlite"));
+    if (trouble == QLatin1String("folder")) {
+        // A file where the folder would be: no user, not even the system's, can make the folder.
+        QFile blocker(folder.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        path = folder.filePath(QStringLiteral("blocker/history.sqlite"));
+    } else {
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray("SQLite format 3").append('\0').append(QByteArray(4000, 'x')));
+    }
+    auto module = InstallSimModule(QStringLiteral("VQ7_UT5"));
+    module->setDeterministic(true);
+    frmMain &main = Forms::get<frmMain>();
+    StartHistory(path);
+    QVERIFY(main.lblHistory->isVisibleTo(&main));
+    const QString shown = main.lblHistory->text();
+    QVERIFY2(shown.contains(told), qPrintable(shown));
+
+    MsgRecorder boxes;
+    ModalAnswerer answers;
+    answers.expect<frmCommPort>([](frmCommPort &dialog) { dialog.cmdOK->click(); });
+    main.mnuConnConn->trigger();
+    QVERIFY(G.LinkUp);
+    QString reply;
+    QVERIFY(ParameterWrite(Item::InputType, 3, QStringLiteral("18"), reply));
+    QCOMPARE(module->typeCode(3), int16_t(18));
+    QCOMPARE(boxes.count(), 0);
+    // Told once: the strip still says the same, whatever the commands said in between.
+    QCOMPARE(main.lblHistory->text(), shown);
+    StopHistory();
+    if (kept) {
+        SqliteHistoryStore store(path);
+        QCOMPARE(store
+                     .timeline(QStringLiteral("VQ7_UT5"),
+                               module->identityText(Item::SerialNumber))
+                     .size(),
+                 2); // the connect and the write
+    }
 }
 
 // A whole Download: its intent with the configuration known before and the one written, and one
