@@ -25,6 +25,7 @@
 #include "files/ConfigFile.h"
 #include "files/Transfer.h"
 #include "history/HistoryRecorder.h"
+#include "history/SqliteHistoryStore.h"
 #include "link/ItemJournal.h"
 #include "model/Globals.h"
 
@@ -63,6 +64,59 @@ template <typename F> auto timed(F &&f)
     ++journalClock.calls;
     return f();
 }
+
+// The store's calls made outside the journal's (the Download's intent, rows and outcome, the
+// configuration found), timed; those inside are in the journal's time already.
+class TimingStore : public HistoryStore
+{
+public:
+    explicit TimingStore(const QString &path) : m_inner(path) {}
+    qint64 ns = 0;
+
+    QUuid append(const HistoryEvent &event) override
+    {
+        return time([&] { return m_inner.append(event); });
+    }
+    bool appendAll(const QList<HistoryEvent> &events) override
+    {
+        return time([&] { return m_inner.appendAll(events); });
+    }
+    bool complete(const QUuid &id, HistoryOutcome outcome, const QString &detail) override
+    {
+        return time([&] { return m_inner.complete(id, outcome, detail); });
+    }
+    QString putSnapshot(const QString &content) override
+    {
+        return time([&] { return m_inner.putSnapshot(content); });
+    }
+    std::optional<QString> snapshot(const QString &key) override
+    {
+        return time([&] { return m_inner.snapshot(key); });
+    }
+    QList<HistoryModule> modules() override
+    {
+        return time([&] { return m_inner.modules(); });
+    }
+    QList<HistoryEvent> timeline(const QString &model, const QString &serial,
+                                 const TimelineFilter &filter) override
+    {
+        return time([&] { return m_inner.timeline(model, serial, filter); });
+    }
+    HistoryStatus status() const override { return m_inner.status(); }
+
+private:
+    template <typename F> auto time(F &&f)
+    {
+        if (journalClock.depth > 0)
+            return f();
+        QElapsedTimer t;
+        t.start();
+        auto result = f();
+        ns += t.nsecsElapsed();
+        return result;
+    }
+    SqliteHistoryStore m_inner;
+};
 
 // Wraps whatever journal is installed with the clock.
 void timeTheJournal()
@@ -157,31 +211,25 @@ int main(int argc, char **argv)
         return 1;
     }
     RecordConfigurationFound(QStringLiteral("Connect"));
+    StopHistory();
 
-    // Downloads with and without the history, interleaved so that the machine's drift hits both.
+    // Downloads with and without the history, interleaved so that the machine's drift hits both;
+    // each with a recorder of its own, as after a start of the program.
     Downloads kept, none;
     for (int i = 0; i < downloads; ++i) {
-        StartHistory(file, [&told](const QString &notice) { told << notice; });
-        timeTheJournal();
-        download(kept, 2 * i, true);
-        StopHistory();
+        {
+            TimingStore store(file);
+            HistoryRecorder recorder(store);
+            timeTheJournal();
+            download(kept, 2 * i, true);
+            kept.recording += double(store.ns) / 1e9;
+        }
         InstallProgramWiring();
         download(none, 2 * i + 1, false);
     }
-    // The intent and the outcome (with the rows) are two store calls outside the journal; time
-    // them on their own, as often as the Downloads made them.
-    StartHistory(file, [&told](const QString &notice) { told << notice; });
-    HistoryRecorder *recorder = HistoryRecorder::Current();
-    const QByteArray content = *FormatConfigFile(CaptureConfig());
-    QElapsedTimer edges;
-    edges.start();
-    for (int i = 0; i < downloads; ++i) {
-        recorder->TransferStarting(HistoryKind::Download, content, QStringLiteral("bench"));
-        recorder->TransferEnded(true, QStringLiteral("bench"));
-    }
-    kept.recording += double(edges.nsecsElapsed()) / 1e9;
 
     // Monitoring sweeps: the journal's reads (as Start lets them run).
+    StartHistory(file, [&told](const QString &notice) { told << notice; });
     G.MonitorHold = false;
     G.MonitorOn = true;
     timeTheJournal();

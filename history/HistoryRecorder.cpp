@@ -154,10 +154,12 @@ void HistoryRecorder::ConfigurationFound(const QByteArray &content, const QStrin
 {
     const ModuleImage &image = ModuleImage::Instance();
     HistoryEvent event = NewHistoryEvent(HistoryKind::Connect, image.Model(), image.Serial());
-    event.snapshotAfter = m_store.putSnapshot(QString::fromUtf8(content));
     event.outcome = HistoryOutcome::Confirmed;
     event.detail = how;
+    m_store.beginBatch();
+    event.snapshotAfter = m_store.putSnapshot(QString::fromUtf8(content));
     m_store.append(event);
+    m_store.endBatch();
     know(event.snapshotAfter);
     tell();
 }
@@ -215,15 +217,19 @@ void HistoryRecorder::TransferStarting(HistoryKind kind, const QByteArray &conte
     const ModuleImage &image = ModuleImage::Instance();
     const QString before = KnownConfiguration();
     HistoryEvent event = NewHistoryEvent(kind, image.Model(), image.Serial());
+    event.detail = from;
+    // Stored before the first write, durable in one go: a crash from here on leaves "outcome
+    // unknown".
+    m_store.beginBatch();
     if (!before.isEmpty())
         event.snapshotBefore = m_store.putSnapshot(before);
     event.snapshotAfter = m_store.putSnapshot(QString::fromUtf8(content));
-    event.detail = from;
     Transfer transfer;
     transfer.written = event.snapshotAfter;
     transfer.from = from;
-    // Stored before the first write: a crash from here on leaves "outcome unknown".
     transfer.event = m_store.append(event);
+    if (!m_store.endBatch())
+        transfer.event = QUuid();
     m_transfer = transfer;
     tell();
 }
@@ -233,6 +239,8 @@ void HistoryRecorder::TransferEnded(bool ok, const QString &where)
     if (!m_transfer)
         return;
     const Transfer transfer = *std::exchange(m_transfer, std::nullopt);
+    // The rows and the outcome, durable in one go.
+    m_store.beginBatch();
     if (!transfer.rows.isEmpty())
         m_store.appendAll(transfer.rows);
     if (!transfer.event.isNull()) {
@@ -243,6 +251,7 @@ void HistoryRecorder::TransferEnded(bool ok, const QString &where)
                              ? transfer.from + where
                              : QStringLiteral("%1: %2").arg(transfer.from, where));
     }
+    m_store.endBatch();
     if (ok)
         know(transfer.written);
     tell();

@@ -48,6 +48,11 @@ public:
     virtual QUuid append(const HistoryEvent &event) = 0;
     // Stores several events at once, all or none (a whole Download's rows); false on failure.
     virtual bool appendAll(const QList<HistoryEvent> &events);
+    // The calls between beginBatch() and endBatch() are made durable together at endBatch(): one
+    // write through to the disk instead of one each, all of them or none. endBatch() is false when
+    // they were not kept. A back end that cannot group them keeps each call on its own.
+    virtual void beginBatch() {}
+    virtual bool endBatch() { return true; }
     // Sets the outcome of a pending event, the one change an event allows. False when the event
     // is unknown or no longer pending, or the store cannot be written.
     virtual bool complete(const QUuid &id, HistoryOutcome outcome, const QString &detail) = 0;

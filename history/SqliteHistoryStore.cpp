@@ -374,6 +374,7 @@ void SqliteHistoryStore::restrictSideFiles() const
 bool SqliteHistoryStore::run(QSqlQuery &query)
 {
     if (!query.exec()) {
+        m_batchFailed = m_batch;
         writeFailed(query.lastError());
         return false;
     }
@@ -417,10 +418,46 @@ QUuid SqliteHistoryStore::append(const HistoryEvent &event)
     return id;
 }
 
+void SqliteHistoryStore::beginBatch()
+{
+    if (!m_writable || m_batch)
+        return;
+    QSqlQuery transaction(database());
+    if (!transaction.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        writeFailed(transaction.lastError());
+        return;
+    }
+    m_batch = true;
+    m_batchFailed = false;
+}
+
+bool SqliteHistoryStore::endBatch()
+{
+    if (!m_batch)
+        return false;
+    m_batch = false;
+    QSqlQuery transaction(database());
+    if (!m_batchFailed && transaction.exec(QStringLiteral("COMMIT"))) {
+        kept();
+        return true;
+    }
+    if (!m_batchFailed)
+        writeFailed(transaction.lastError());
+    QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
 bool SqliteHistoryStore::appendAll(const QList<HistoryEvent> &events)
 {
     if (!m_writable)
         return false;
+    if (m_batch) {
+        for (const HistoryEvent &event : events) {
+            if (!insert(event, event.id.isNull() ? QUuid::createUuid() : event.id))
+                return false;
+        }
+        return true;
+    }
     QSqlQuery transaction(database());
     if (!transaction.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         writeFailed(transaction.lastError());

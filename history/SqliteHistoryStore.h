@@ -30,6 +30,8 @@ public:
 
     QUuid append(const HistoryEvent &event) override;
     bool appendAll(const QList<HistoryEvent> &events) override;
+    void beginBatch() override;
+    bool endBatch() override;
     bool complete(const QUuid &id, HistoryOutcome outcome, const QString &detail) override;
     QString putSnapshot(const QString &content) override;
     std::optional<QString> snapshot(const QString &key) override;
@@ -71,4 +73,6 @@ private:
     QString m_setAside;
     HistoryStatus m_status;
     bool m_writable = false;
+    bool m_batch = false;       // a batch's transaction is open
+    bool m_batchFailed = false; // a call in it failed: it is rolled back at its end
 };

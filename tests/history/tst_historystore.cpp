@@ -178,6 +178,7 @@ private slots:
     void olderFileIsMigrated_data();
     void olderFileIsMigrated();
     void firstVersionsEventsKeptAfterMigration();
+    void batchKeptWholeOrNotAtAll();
     void killedWhileAppendingKeepsEveryReturnedEvent();
 
 private:
@@ -748,6 +749,39 @@ void TestHistoryStore::firstVersionsEventsKeptAfterMigration()
     QCOMPARE(raw.value(QStringLiteral("PRAGMA user_version")).toInt(),
              SqliteHistoryStore::SchemaVersion);
     QVERIFY(!raw.exec(QStringLiteral("UPDATE events SET parent = NULL WHERE parent IS NOT NULL")));
+}
+
+// A batch is seen by another program only once it ended, and a batch with a failed call leaves
+// nothing of it.
+void TestHistoryStore::batchKeptWholeOrNotAtAll()
+{
+    SqliteHistoryStore store(path(), 200);
+    store.beginBatch();
+    HistoryEvent intent = eventAt(0, HistoryKind::Download, std::nullopt, {});
+    intent.snapshotAfter = store.putSnapshot(QStringLiteral("written"));
+    QVERIFY(!store.append(intent).isNull());
+    {
+        SqliteHistoryStore other(path(), 200);
+        QVERIFY(other.timeline(Ut5, QStringLiteral("A0001")).isEmpty());
+    }
+    QVERIFY(store.endBatch());
+    {
+        SqliteHistoryStore other(path(), 200);
+        QCOMPARE(other.timeline(Ut5, QStringLiteral("A0001")).size(), 1);
+        QCOMPARE(other.snapshot(intent.snapshotAfter), std::optional<QString>("written"));
+    }
+
+    store.beginBatch();
+    HistoryEvent row = eventAt(1, HistoryKind::Write, 1, QStringLiteral("Input type"));
+    QVERIFY(store.appendAll({row}));
+    HistoryEvent again = eventAt(2, HistoryKind::Write, 2, QStringLiteral("Input type"));
+    again.id = intent.id; // an id the file holds already: the insert fails
+    QVERIFY(store.append(again).isNull());
+    QVERIFY(!store.endBatch());
+    QCOMPARE(store.timeline(Ut5, QStringLiteral("A0001")).size(), 1);
+    // The store goes on keeping what comes next.
+    QVERIFY(!store.append(eventAt(3, HistoryKind::Write, 3, QStringLiteral("x"))).isNull());
+    QCOMPARE(store.timeline(Ut5, QStringLiteral("A0001")).size(), 2);
 }
 
 void TestHistoryStore::killedWhileAppendingKeepsEveryReturnedEvent()
