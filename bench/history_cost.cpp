@@ -69,6 +69,18 @@ template <typename F> auto timed(F &&f)
 // configuration found), timed; those inside are in the journal's time already.
 class TimingStore : public HistoryStore
 {
+    template <typename F> auto time(F &&f)
+    {
+        if (journalClock.depth > 0)
+            return f();
+        QElapsedTimer t;
+        t.start();
+        auto result = f();
+        ns += t.nsecsElapsed();
+        return result;
+    }
+    SqliteHistoryStore m_inner;
+
 public:
     explicit TimingStore(const QString &path) : m_inner(path) {}
     qint64 ns = 0;
@@ -80,6 +92,17 @@ public:
     bool appendAll(const QList<HistoryEvent> &events) override
     {
         return time([&] { return m_inner.appendAll(events); });
+    }
+    void beginBatch() override
+    {
+        time([&] {
+            m_inner.beginBatch();
+            return true;
+        });
+    }
+    bool endBatch() override
+    {
+        return time([&] { return m_inner.endBatch(); });
     }
     bool complete(const QUuid &id, HistoryOutcome outcome, const QString &detail) override
     {
@@ -103,19 +126,6 @@ public:
         return time([&] { return m_inner.timeline(model, serial, filter); });
     }
     HistoryStatus status() const override { return m_inner.status(); }
-
-private:
-    template <typename F> auto time(F &&f)
-    {
-        if (journalClock.depth > 0)
-            return f();
-        QElapsedTimer t;
-        t.start();
-        auto result = f();
-        ns += t.nsecsElapsed();
-        return result;
-    }
-    SqliteHistoryStore m_inner;
 };
 
 // Wraps whatever journal is installed with the clock.
@@ -154,6 +164,7 @@ struct Downloads
 {
     double seconds = 0;
     double recording = 0;
+    double store = 0; // of it, the store's calls outside the journal's
     int done = 0;
 };
 
@@ -223,6 +234,7 @@ int main(int argc, char **argv)
             timeTheJournal();
             download(kept, 2 * i, true);
             kept.recording += double(store.ns) / 1e9;
+            kept.store += double(store.ns) / 1e9;
         }
         InstallProgramWiring();
         download(none, 2 * i + 1, false);
@@ -248,9 +260,9 @@ int main(int argc, char **argv)
 
     std::printf("UT5 over a paced 9600-baud line, history in %s\n", qPrintable(file));
     std::printf("download  %d with history: %.3f s each, recording %.2f ms each = %.3f %% "
-                "(target: under 1 %%)\n",
+                "(target: under 1 %%); of it the intent and the end %.2f ms\n",
                 downloads, kept.seconds / downloads, 1000.0 * kept.recording / downloads,
-                100.0 * kept.recording / kept.seconds);
+                100.0 * kept.recording / kept.seconds, 1000.0 * kept.store / downloads);
     std::printf("          %d without: %.3f s each (difference %+.3f %%, the line's jitter "
                 "included)\n",
                 downloads, none.seconds / downloads,
