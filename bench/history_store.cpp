@@ -3,7 +3,8 @@
 //   - the time per append (mean, median, 99th percentile, slowest),
 //   - the resident memory at every quarter (target: flat),
 //   - the time to read one module's whole timeline, its newest 100 events and the list of modules
-//     (target: under 50 ms each).
+//     (target: under 50 ms each),
+//   - the time to open the file again, as the program does once its window shows.
 // One connect in twenty stores a configuration snapshot (about 2 KiB) beside its event.
 //
 //   build/bench/tarvik-bench-history [EVENTS] [FOLDER]
@@ -133,5 +134,12 @@ int main(int argc, char **argv)
     ms = bestOfFive([&] { return store.modules().size(); }, count);
     std::printf("the list of modules (%lld): %.2f ms\n", qlonglong(count), ms);
     std::printf("resident memory at the end: %ld KiB\n", ResidentKiB());
+    // What the program does once its window shows: open the file (with its check of the pages).
+    QElapsedTimer opening;
+    opening.start();
+    SqliteHistoryStore again(path);
+    std::printf("opening it again, as the program does after its window shows: %.1f ms (%s)\n",
+                double(opening.nsecsElapsed()) / 1e6,
+                again.status().keeping ? "kept" : qPrintable(again.status().why));
     return 0;
 }
