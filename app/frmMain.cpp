@@ -336,7 +336,6 @@ void frmMain::buildStatusStrip()
 
     lblHistory = new NoticeLabel(picCommon);
     lblHistory->setObjectName(QStringLiteral("lblHistory"));
-    lblHistory->setForegroundRole(QPalette::BrightText);
     lblHistory->hide();
     strip->addWidget(lblHistory);
     lblNotice = new NoticeLabel(picCommon);

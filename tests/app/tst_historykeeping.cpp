@@ -116,6 +116,7 @@ void TestHistoryKeeping::storeTroubleIsToldAndWorkGoesOn()
     QCOMPARE(boxes.count(), 0);
     // Told once: the strip still says the same, whatever the commands said in between.
     QCOMPARE(main.lblHistory->text(), shown);
+    QVERIFY(main.lblHistory->isVisibleTo(&main));
     StopHistory();
     if (kept) {
         SqliteHistoryStore store(path);
