@@ -74,6 +74,7 @@ private:
         int16_t group = 0;
         int16_t item = 0;
         int16_t channel = 0;
+        QString value; // as sent
         std::optional<HistoryEvent> row; // a row of the whole write under way
     };
     struct Transfer
@@ -92,6 +93,13 @@ private:
     std::optional<Transfer> m_transfer;
     // The last configuration known of a module this session: model + serial, and the snapshot key.
     QString m_knownModel, m_knownSerial, m_knownKey;
+    // The burnout type of channel 1 as read, kept when channel 1 is written: it stands for the
+    // other channels, which were not read.
+    struct BurnoutRead
+    {
+        QString model, serial;
+        QString value, known; // known: empty when none is kept
+    } m_burnoutRead;
 };
 
 // The item journal that keeps the module image only (no history).
