@@ -318,6 +318,11 @@ void HistoryRecorder::written(quint64 token, WriteOutcome outcome, const QString
 {
     const Open open = m_open.take(token);
     imageWritten(open.group, open.item, open.channel, open.value, outcome, answer);
+    const bool settleLater = std::exchange(m_settleNext, false);
+    if (settleLater && outcome == WriteOutcome::Sent && !open.row && !open.event.isNull()) {
+        m_unsettled = open.event;
+        return;
+    }
     if (open.row && m_transfer) {
         HistoryEvent row = *open.row;
         row.outcome = outcomeOf(outcome);
@@ -334,6 +339,15 @@ void HistoryRecorder::written(quint64 token, WriteOutcome outcome, const QString
         m_store.complete(open.event, outcomeOf(outcome), answer);
         tell();
     }
+}
+
+void HistoryRecorder::RequestSettled(HistoryOutcome outcome, const QString &detail)
+{
+    const QUuid event = std::exchange(m_unsettled, QUuid());
+    if (event.isNull())
+        return;
+    m_store.complete(event, outcome, detail);
+    tell();
 }
 
 void InstallImageJournal()

@@ -199,6 +199,9 @@ void TestHistoryWindows::windowWrites_data()
         << "burnout" << "VQ7_UT5" << "refuse:cmd=D031" << "G01 I20 D011 I20 D021 I20 D031"
         << QStringList{"write Burnout/3: 2 -> 1 refused", "write Burnout/2: 2 -> 1 confirmed",
                        "write Burnout/1: 2 -> 1 confirmed"} << 3;
+    QTest::newRow("System Restart refused, UT5")
+        << "restart" << "VQ7_UT5" << "refuse:cmd=DRESET" << "G01 I80 D I81 D I83 D I84 D I86 D G99 I90 DRESET G01"
+        << QStringList{"restart Restart: ? -> RESET refused"} << 1;
     QTest::newRow("filter unanswered, UT8")
         << "filter" << "VQ7S_UT8" << "silence:cmd=D2.5" << "G01 I16 D2.5"
         << QStringList{"write Filter time constant: 1.0 -> 2.5 no answer"} << 1;
@@ -271,6 +274,7 @@ void TestHistoryWindows::windowWrites()
         main.mnuConfigCJM->trigger();
     } else if (window == QLatin1String("modbus") || window == QLatin1String("restart")) {
         answers.expect<ModbusWindow>([&](ModbusWindow &w) {
+            QPointer<ModbusWindow> guard(&w); // a failed restart closes the window
             Confirm(answers, true);
             if (window == QLatin1String("restart")) {
                 w.cmdVQ7Res->click();
@@ -282,7 +286,8 @@ void TestHistoryWindows::windowWrites()
                     w.cboData(i)->setCurrentIndex(positions[i]);
                 w.cmdDnload->click();
             }
-            w.cmdExit->click();
+            if (guard)
+                w.cmdExit->click();
         });
         main.mnuConfigModBus->trigger();
     } else if (window == QLatin1String("count")) {
