@@ -21,13 +21,15 @@ void imageRead(int16_t item, int16_t channel, const QString &payload)
     ModuleImage::Instance().NoteRead(item, channel, payload, now());
 }
 
-// A confirmed write's answer is what the module holds now. The restart request shares its number
-// with the model name in another group: it is no value of the module.
-void imageWritten(int16_t group, int16_t item, int16_t channel, WriteOutcome outcome,
-                  const QString &answer)
+// A confirmed write's answer is what the module holds now; the count zero is answered "OK", which
+// says it holds the value written. The restart request shares its number with the model name in
+// another group: it is no value of the module.
+void imageWritten(int16_t group, int16_t item, int16_t channel, const QString &value,
+                  WriteOutcome outcome, const QString &answer)
 {
     if (outcome == WriteOutcome::Confirmed && group != Group::Restart)
-        ModuleImage::Instance().NoteWritten(item, channel, answer, now());
+        ModuleImage::Instance().NoteWritten(item, channel,
+                                            item == Item::CountZero ? value : answer, now());
 }
 
 HistoryKind kindOf(int16_t group, int16_t item)
@@ -279,7 +281,7 @@ HistoryRecorder::~HistoryRecorder()
 quint64 HistoryRecorder::writing(const ItemWrite &write)
 {
     const ModuleImage &image = ModuleImage::Instance();
-    Open open{{}, write.group, write.item, write.channel, std::nullopt};
+    Open open{{}, write.group, write.item, write.channel, write.value, std::nullopt};
     HistoryEvent event =
         NewHistoryEvent(kindOf(write.group, write.item), image.Model(), image.Serial());
     if (write.channel != 0)
@@ -289,12 +291,23 @@ quint64 HistoryRecorder::writing(const ItemWrite &write)
         event.setting = QStringLiteral("Item %1").arg(write.item);
     auto old = image.Value(write.item, write.channel);
     QString known = old ? knownText(*old) : QString();
+    if (write.item == Item::Burnout && write.channel == 1 && old &&
+        old->source == ImageValue::Source::Read)
+        m_burnoutRead = {image.Model(), image.Serial(), old->value, known};
     if (!old && write.item == Item::Burnout && write.channel > 1) {
         // Commands read the burnout type of channel 1 only: it stands for every channel, as the
-        // configuration keeps one for all.
+        // configuration keeps one for all. Once channel 1 is written (the first of a series) it
+        // stands for no other: the value read before does, until channel 1 is read again.
         old = image.Value(write.item, 1);
-        if (old)
+        if (old && old->source == ImageValue::Source::Read) {
             known = QStringLiteral("%1, channel 1").arg(knownText(*old));
+        } else if (old && !m_burnoutRead.known.isEmpty() && m_burnoutRead.model == image.Model() &&
+                   m_burnoutRead.serial == image.Serial()) {
+            old->value = m_burnoutRead.value;
+            known = QStringLiteral("%1, channel 1").arg(m_burnoutRead.known);
+        } else {
+            old.reset();
+        }
     }
     if (old && write.group != Group::Restart) {
         event.oldValue = old->value;
@@ -317,7 +330,12 @@ quint64 HistoryRecorder::writing(const ItemWrite &write)
 void HistoryRecorder::written(quint64 token, WriteOutcome outcome, const QString &answer)
 {
     const Open open = m_open.take(token);
-    imageWritten(open.group, open.item, open.channel, outcome, answer);
+    imageWritten(open.group, open.item, open.channel, open.value, outcome, answer);
+    const bool settleLater = std::exchange(m_settleNext, false);
+    if (settleLater && outcome == WriteOutcome::Sent && !open.row && !open.event.isNull()) {
+        m_unsettled = open.event;
+        return;
+    }
     if (open.row && m_transfer) {
         HistoryEvent row = *open.row;
         row.outcome = outcomeOf(outcome);
@@ -336,6 +354,15 @@ void HistoryRecorder::written(quint64 token, WriteOutcome outcome, const QString
     }
 }
 
+void HistoryRecorder::RequestSettled(HistoryOutcome outcome, const QString &detail)
+{
+    const QUuid event = std::exchange(m_unsettled, QUuid());
+    if (event.isNull())
+        return;
+    m_store.complete(event, outcome, detail);
+    tell();
+}
+
 void InstallImageJournal()
 {
     struct Writes
@@ -352,7 +379,7 @@ void InstallImageJournal()
     };
     journal.written = [writes](quint64 token, WriteOutcome outcome, const QString &answer) {
         const ItemWrite write = writes->open.take(token);
-        imageWritten(write.group, write.item, write.channel, outcome, answer);
+        imageWritten(write.group, write.item, write.channel, write.value, outcome, answer);
     };
     SetItemJournal(std::move(journal));
 }

@@ -58,6 +58,13 @@ public:
     // The whole write ended: its outcome, and where it stopped when it did not end well.
     void TransferEnded(bool ok, const QString &where);
 
+    // A request the module does not answer (the restart) counts as taken once sent, unless the
+    // command that sends it says beforehand that it will tell: then its event stays pending until
+    // RequestSettled gives the outcome (an answer after all is a refusal). The word is for the
+    // next write only.
+    void SettleNextRequest() { m_settleNext = true; }
+    void RequestSettled(HistoryOutcome outcome, const QString &detail = {});
+
     // The name of the setting an item holds, as the history shows it; empty for items that hold
     // no setting (live values).
     static QString SettingName(int16_t group, int16_t item);
@@ -74,6 +81,7 @@ private:
         int16_t group = 0;
         int16_t item = 0;
         int16_t channel = 0;
+        QString value; // as sent
         std::optional<HistoryEvent> row; // a row of the whole write under way
     };
     struct Transfer
@@ -93,6 +101,15 @@ private:
     std::optional<Transfer> m_transfer;
     // The last configuration known of a module this session: model + serial, and the snapshot key.
     QString m_knownModel, m_knownSerial, m_knownKey;
+    // The burnout type of channel 1 as read, kept when channel 1 is written: it stands for the
+    // other channels, which were not read.
+    struct BurnoutRead
+    {
+        QString model, serial;
+        QString value, known; // known: empty when none is kept
+    } m_burnoutRead;
+    bool m_settleNext = false;
+    QUuid m_unsettled; // a request sent whose outcome its command is to tell
 };
 
 // The item journal that keeps the module image only (no history).

@@ -7,6 +7,7 @@
 #include "base/MsgBox.h"
 #include "base/Resources.h"
 #include "base/Widgets.h"
+#include "history/HistoryRecorder.h"
 #include "link/Communication.h"
 #include "link/EventWait.h"
 #include "link/ItemMap.h"
@@ -323,6 +324,8 @@ void ModbusWindow::cmdVQ7Res_Click()
     if (!LinkReady() || !GroupCommand(Group::Restart, reply))
         return restartFailed();
     // The module restarts on the request without answering it.
+    if (HistoryRecorder *history = HistoryRecorder::Current())
+        history->SettleNextRequest();
     G.NoReplyNext = true;
     const bool sent = ParameterWrite(Item::RestartRequest, QStringLiteral("RESET"), reply);
     // A write that failed before its data command went out would leave the flag for the next
@@ -338,7 +341,12 @@ void ModbusWindow::cmdVQ7Res_Click()
     // the module did not restart (the settings written are not in effect yet).
     const bool refused = UnaskedReplyArrived();
 
-    if (!GroupCommand(Group::Items, reply) || refused)
+    const bool back = GroupCommand(Group::Items, reply);
+    if (HistoryRecorder *history = HistoryRecorder::Current())
+        history->RequestSettled(refused ? HistoryOutcome::Refused
+                                : back  ? HistoryOutcome::Confirmed
+                                        : HistoryOutcome::NoAnswer);
+    if (!back || refused)
         return restartFailed();
 }
 
