@@ -144,6 +144,14 @@ QString outcomeText(const HistoryEvent &e)
     return OutcomeText(e.outcome);
 }
 
+// A write the module confirmed has its echo in the detail: nothing the new value does not say.
+QString detailText(const HistoryEvent &e)
+{
+    const bool echo = e.outcome == HistoryOutcome::Confirmed && e.newValue &&
+                      e.detail.trimmed() == e.newValue->trimmed();
+    return echo ? QString() : e.detail;
+}
+
 QStringList eventCells(const HistoryEvent &e)
 {
     return {localTime(e.time),
@@ -154,7 +162,7 @@ QStringList eventCells(const HistoryEvent &e)
             outcomeText(e),
             operatorText(e),
             e.host,
-            e.detail};
+            detailText(e)};
 }
 
 QStringList headings(int first, int count)
@@ -278,7 +286,7 @@ bool confirmRestore(QWidget *owner, const QString &question, const ConfigSnapsho
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    cancel->setFocus(); // a stray Return writes nothing
+    cancel->setDefault(true); // a stray Return writes nothing
     dialog.resize(560, 380);
     return ShowModal(dialog) == QDialog::Accepted;
 }
@@ -672,7 +680,7 @@ void frmHistory::currentEventChanged()
     const HistoryEvent *e = eventOf(tvwTimeline->currentItem());
     const bool both = e && !e->snapshotAfter.isEmpty() && !e->snapshotBefore.isEmpty();
     if (e && !both)
-        cboSnapshot->setCurrentIndex(e->snapshotAfter.isEmpty() ? 1 : 0);
+        cboSnapshot->setCurrentIndex(e->snapshotAfter.isEmpty() && !e->snapshotBefore.isEmpty());
     updateCommands();
 }
 
@@ -681,10 +689,11 @@ void frmHistory::updateCommands()
     const HistoryEvent *e = eventOf(tvwTimeline->currentItem());
     const bool snapshot = e && (!e->snapshotAfter.isEmpty() || !e->snapshotBefore.isEmpty());
     cboSnapshot->setEnabled(e && !e->snapshotAfter.isEmpty() && !e->snapshotBefore.isEmpty());
-    for (QPushButton *b : {cmdShow, cmdCompareModule, cmdSaveAs, cmdRestore})
-        b->setEnabled(snapshot);
-    cmdSaveAs->setEnabled(snapshot && !m_monitoring);
-    cmdCompareFile->setEnabled(snapshot && !m_monitoring);
+    cmdShow->setEnabled(snapshot);
+    // While monitoring runs the module is not free for another command, and a file dialog's wait
+    // would hold the loop's: those buttons are away then, as the toolbar's Download is.
+    for (QPushButton *b : {cmdCompareModule, cmdCompareFile, cmdSaveAs, cmdRestore})
+        b->setEnabled(snapshot && !m_monitoring);
     int withSnapshot = 0;
     for (QTreeWidgetItem *item : tvwTimeline->selectedItems()) {
         const HistoryEvent *s = eventOf(item);

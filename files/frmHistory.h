@@ -128,8 +128,7 @@ private:
     QList<HistoryModule> m_modules;
     QList<HistoryEvent> m_events;
     bool m_filling = false;
-    // The file dialogs wait in a loop of their own: while monitoring runs, that wait would hold
-    // the loop's wait for a reply, so their buttons are away then.
+    // Monitoring runs: the commands that talk to the module or wait in a file dialog are away.
     bool m_monitoring = false;
     MonitorListener m_monitor;
 };

@@ -160,6 +160,7 @@ private slots:
     void csvExportReadsBack();
     void saysWhyNoHistoryIsShown_data();
     void saysWhyNoHistoryIsShown();
+    void moduleCommandsAreAwayWhileMonitoring();
 
 private:
     // History kept in the test's file; the main window connected to a UT5 whose channel 3 held
@@ -486,6 +487,31 @@ void TestHistoryWindow::saysWhyNoHistoryIsShown()
     QCOMPARE(window.grdModules->rowCount(), 0);
     QCOMPARE(window.tvwTimeline->topLevelItemCount(), 0);
     QVERIFY(!window.cmdExport->isEnabled());
+}
+
+// While monitoring runs, what would talk to the module or wait in a file dialog is away; Show is
+// not, and all are back once it ends.
+void TestHistoryWindow::moduleCommandsAreAwayWhileMonitoring()
+{
+    connectAndEdit();
+    frmHistory &window = frmHistory::Open();
+    QVERIFY(selectKind(window, HistoryKind::Connect));
+    const QList<QPushButton *> away{window.cmdCompareModule, window.cmdCompareFile,
+                                    window.cmdSaveAs, window.cmdRestore, window.cmdExport};
+    auto enabled = [&] {
+        QStringList states;
+        for (QPushButton *b : away)
+            states << b->objectName() + (b->isEnabled() ? " on" : " off");
+        return states.join(", ");
+    };
+    const QString allOn = enabled();
+    QVERIFY2(!allOn.contains(QLatin1String("off")), qPrintable(allOn));
+    NotifyMonitor(MonitorEvent::Started);
+    NotifyMonitor(MonitorEvent::SweepDone);
+    QVERIFY2(!enabled().contains(QLatin1String(" on")), qPrintable(enabled()));
+    QVERIFY(window.cmdShow->isEnabled());
+    NotifyMonitor(MonitorEvent::Ended);
+    QCOMPARE(enabled(), allOn);
 }
 
 QTEST_MAIN(TestHistoryWindow)
