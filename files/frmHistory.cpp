@@ -94,6 +94,7 @@ enum Text
     TextOldValue = 5369,
     TextNewValue = 5370,
     TextPartOf = 5371,
+    TextShowTitle = 5372,
     TextCsvFiles = 4707,
 };
 
@@ -298,7 +299,7 @@ void showConfiguration(QWidget *owner, const ConfigSnapshot &config, const QStri
     window->setObjectName(QStringLiteral("frmSnapshot"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setAttribute(Qt::WA_QuitOnClose, false);
-    window->setWindowTitle(LoadResString(TextTitle));
+    window->setWindowTitle(LoadResString(TextShowTitle));
     auto *layout = new QVBoxLayout(window);
     QLabel *label = CaptionLabel(window, QStringLiteral("lblSnapshot"), description);
     label->setWordWrap(true);
@@ -310,7 +311,10 @@ void showConfiguration(QWidget *owner, const ConfigSnapshot &config, const QStri
     auto *grid = new QTableWidget(int(settings.size()) + 1, 3, window);
     grid->setObjectName(QStringLiteral("grdSettings"));
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setAlternatingRowColors(true);
     grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(window->fontMetrics().height() + 6);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->setHorizontalHeaderLabels({LoadResString(TextTimeHead + int(frmHistory::ColChannel)),
                                      LoadResString(TextTimeHead + int(frmHistory::ColSetting)),
@@ -326,6 +330,7 @@ void showConfiguration(QWidget *owner, const ConfigSnapshot &config, const QStri
         grid->setItem(r + 1, 2, new QTableWidgetItem(SettingValueText(config, s, language)));
     }
     grid->resizeColumnsToContents();
+    grid->setCurrentCell(-1, -1);
     layout->addWidget(grid, 1);
     QPushButton *close = PushButton(window, QStringLiteral("cmdClose"), LoadResString(TextClose));
     QObject::connect(close, &QPushButton::clicked, window, &QWidget::close);
@@ -333,7 +338,8 @@ void showConfiguration(QWidget *owner, const ConfigSnapshot &config, const QStri
     row->addStretch(1);
     row->addWidget(close);
     layout->addLayout(row);
-    window->resize(460, 520);
+    window->resize(460, 560);
+    window->move(owner->frameGeometry().center() - window->rect().center());
     window->show();
 }
 
@@ -460,6 +466,9 @@ void frmHistory::buildControls()
         snapshot->addWidget(b);
     snapshot->addStretch(1);
     snapshot->addWidget(cmdClose);
+    m_historyControls = {grdModules, lblChannel, cboChannel, lblKind,   cboKind,
+                         cmdExport,  tvwTimeline, lblSnapshot, cboSnapshot, cmdShow,
+                         cmdCompareModule, cmdCompareFile, cmdCompareTwo, cmdSaveAs, cmdRestore};
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblNoHistory);
     layout->addWidget(grdModules);
@@ -523,6 +532,9 @@ void frmHistory::Reload()
         if (!status.why.isEmpty())
             why += QLatin1Char('\n') + status.why;
     }
+    // No history at all: the reason in place of lists that could only stay empty.
+    for (QWidget *control : m_historyControls)
+        control->setVisible(why.isEmpty());
     m_modules = recorder && why.isEmpty() ? recorder->Store().modules() : QList<HistoryModule>();
     if (why.isEmpty() && m_modules.isEmpty())
         why = LoadResString(TextNoModules);

@@ -125,6 +125,7 @@ private:
     QString askSaveName(const QString &objectName, const QString &title, const QString &name,
                         const QString &filter, const QString &suffix);
 
+    QList<QWidget *> m_historyControls; // all but the reason and Close
     QList<HistoryModule> m_modules;
     QList<HistoryEvent> m_events;
     bool m_filling = false;

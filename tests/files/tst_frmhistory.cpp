@@ -484,9 +484,12 @@ void TestHistoryWindow::saysWhyNoHistoryIsShown()
         QVERIFY(window.lblNoHistory->text().contains(
             HistoryRecorder::Current()->Store().status().why));
     QCOMPARE(window.lblNoHistory->text().contains(QStringLiteral("履歴")), japanese);
+    // The reason instead of lists that could only stay empty.
     QCOMPARE(window.grdModules->rowCount(), 0);
-    QCOMPARE(window.tvwTimeline->topLevelItemCount(), 0);
-    QVERIFY(!window.cmdExport->isEnabled());
+    QVERIFY(window.grdModules->isHidden());
+    QVERIFY(window.tvwTimeline->isHidden());
+    QVERIFY(window.cmdRestore->isHidden());
+    QVERIFY(window.cmdClose->isVisible());
 }
 
 // While monitoring runs, what would talk to the module or wait in a file dialog is away; Show is
