@@ -41,6 +41,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,43 @@ const std::array<HistoryKind, 7> FilterKinds{
     HistoryKind::Restart, HistoryKind::Calibration, HistoryKind::Location,
 };
 
+// The settings as the history names them, and the number of the name the user reads.
+const std::array<std::pair<const char *, int>, 22> SettingTexts{{
+    {"Restart", 5378},
+    {"Input type", 5379},
+    {"Discrete output", 5380},
+    {"Count preset", 5381},
+    {"Pulse edge", 5382},
+    {"Count zero", 5383},
+    {"Rate memory", 5384},
+    {"Line noise filter", 5385},
+    {"Filter time constant", 5386},
+    {"Zero/span state", 5387},
+    {"Zero offset", 5388},
+    {"Span coefficient", 5389},
+    {"Burnout", 5390},
+    {"Compensation", 5391},
+    {"CJM temperature", 5392},
+    {"CJM voltage", 5393},
+    {"CJC switch", 5394},
+    {"Modbus node", 5395},
+    {"Modbus baud rate", 5396},
+    {"Modbus parity", 5397},
+    {"Modbus stop bits", 5398},
+    {"Modbus float order", 5399},
+}};
+
+// A setting's name in the user interface's language; a name this version does not know (a later
+// version's) as the history keeps it.
+QString settingText(const QString &stored)
+{
+    for (const auto &[name, text] : SettingTexts) {
+        if (stored == QLatin1String(name))
+            return LoadResString(text);
+    }
+    return stored;
+}
+
 QPointer<frmHistory> &openWindow()
 {
     static QPointer<frmHistory> window;
@@ -158,7 +196,7 @@ QStringList eventCells(const HistoryEvent &e)
     return {localTime(e.time),
             kindText(e.kind),
             e.channel ? QString::number(*e.channel) : QString(),
-            e.setting,
+            settingText(e.setting),
             changeText(e),
             outcomeText(e),
             operatorText(e),
@@ -981,7 +1019,7 @@ QByteArray frmHistory::TimelineCsv() const
         times.insert(e.id, isoTime(e));
     for (const HistoryEvent &e : m_events) {
         csv += CsvRecord({e.model, e.serial, isoTime(e), kindText(e.kind),
-                          e.channel ? QString::number(*e.channel) : QString(), e.setting,
+                          e.channel ? QString::number(*e.channel) : QString(), settingText(e.setting),
                           e.oldValue.value_or(QString()), e.newValue.value_or(QString()),
                           outcomeText(e), operatorText(e), e.host, e.detail,
                           e.parent.isNull() ? QString() : times.value(e.parent)});

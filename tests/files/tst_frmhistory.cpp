@@ -161,6 +161,8 @@ private slots:
     void saysWhyNoHistoryIsShown_data();
     void saysWhyNoHistoryIsShown();
     void moduleCommandsAreAwayWhileMonitoring();
+    void settingsAreNamedInTheUserLanguage_data();
+    void settingsAreNamedInTheUserLanguage();
 
 private:
     // History kept in the test's file; the main window connected to a UT5 whose channel 3 held
@@ -515,6 +517,37 @@ void TestHistoryWindow::moduleCommandsAreAwayWhileMonitoring()
     QVERIFY(window.cmdShow->isEnabled());
     NotifyMonitor(MonitorEvent::Ended);
     QCOMPARE(enabled(), allOn);
+}
+
+void TestHistoryWindow::settingsAreNamedInTheUserLanguage_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<QStringList>("shown"); // event, setting, newest first
+    QTest::newRow("English") << false
+                             << QStringList{"Write Item 42", "Write CJC switch", "Write Input type",
+                                            "Connect "};
+    QTest::newRow("Japanese") << true
+                              << QStringList{"書き込み Item 42", "書き込み CJC SW",
+                                             "書き込み 入力タイプ", "接続 "};
+}
+
+// The history keeps its own names of the settings; the window gives them in the user's language,
+// and a name it does not know (a later version's) as kept.
+void TestHistoryWindow::settingsAreNamedInTheUserLanguage()
+{
+    QFETCH(bool, japanese);
+    QFETCH(QStringList, shown);
+    SetUiLanguage(japanese ? UiLanguage::Japanese : UiLanguage::English);
+    auto module = connectAndEdit();
+    HistoryEvent later =
+        NewHistoryEvent(HistoryKind::Write, Ut5, module->identityText(Item::SerialNumber));
+    later.setting = QStringLiteral("Item 42");
+    later.outcome = HistoryOutcome::Confirmed;
+    QVERIFY(!HistoryRecorder::Current()->Store().append(later).isNull());
+    frmHistory &window = frmHistory::Open();
+    QCOMPARE(timelineText(*window.tvwTimeline, {frmHistory::ColKind, frmHistory::ColSetting})
+                 .replaceInStrings(QStringLiteral(" | "), QStringLiteral(" ")),
+             shown);
 }
 
 QTEST_MAIN(TestHistoryWindow)
