@@ -757,7 +757,8 @@ void frmHistory::updateCommands()
 frmHistory::Chosen frmHistory::chosenSnapshot() const
 {
     Chosen chosen;
-    chosen.event = eventOf(tvwTimeline->currentItem());
+    if (const HistoryEvent *e = eventOf(tvwTimeline->currentItem()))
+        chosen.event = *e;
     if (!chosen.event)
         return chosen;
     const bool wantBefore = cboSnapshot->currentIndex() == 1;
@@ -857,17 +858,20 @@ void frmHistory::cmdCompareTwo_Click()
     HistoryRecorder *recorder = HistoryRecorder::Current();
     if (!recorder)
         return;
-    // The older first, as the comparison reads "from A to B".
-    const HistoryEvent *a = eventOf(items[0]);
-    const HistoryEvent *b = eventOf(items[1]);
-    if (!a || !b)
+    // The older first, as the comparison reads "from A to B". Copies: a box below brings the
+    // window to the front again, which reads the timeline again.
+    const HistoryEvent *first = eventOf(items[0]);
+    const HistoryEvent *second = eventOf(items[1]);
+    if (!first || !second)
         return;
-    if (b->time < a->time)
+    HistoryEvent a = *first;
+    HistoryEvent b = *second;
+    if (b.time < a.time)
         std::swap(a, b);
     std::array<std::optional<ConfigSnapshot>, 2> configs;
     std::array<CompareSide, 2> sides;
     for (std::size_t i = 0; i < 2; ++i) {
-        const HistoryEvent &e = i == 0 ? *a : *b;
+        const HistoryEvent &e = i == 0 ? a : b;
         const bool before = e.snapshotAfter.isEmpty();
         const QString key = before ? e.snapshotBefore : e.snapshotAfter;
         const QString content = recorder->Store().snapshot(key).value_or(QString());

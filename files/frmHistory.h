@@ -101,7 +101,9 @@ protected:
 private:
     struct Chosen
     {
-        const HistoryEvent *event = nullptr;
+        // A copy: the timeline is read again whenever the window comes to the front, as it does
+        // after a question or a file dialog.
+        std::optional<HistoryEvent> event;
         QString key;     // the snapshot key
         QString content; // its text; empty when the store no longer gives it
         bool before = false;
