@@ -21,6 +21,7 @@
 #include "files/Files.h"
 #include "files/Transfer.h"
 #include "files/frmCompare.h"
+#include "files/frmHistory.h"
 #include "link/ModuleCommand.h"
 #include "model/Globals.h"
 #include "panels/AnalogPanel.h"
@@ -242,6 +243,11 @@ void frmMain::mnuConfigDownload_Click()
 void frmMain::mnuAlarmOutput_Click()
 {
     frmAlarm::AlarmSet();
+}
+
+void frmMain::mnuFileHistory_Click()
+{
+    frmHistory::Open();
 }
 
 void frmMain::tbCommLog_Click()

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -52,6 +53,22 @@ QPixmap modulePicture()
         p.drawEllipse(QPointF(33 + i * 11, 78), 3.5, 3.5);
     }
     return picture;
+}
+
+// The history button's picture: a clock face, drawn here (the style offers none).
+QIcon historyIcon()
+{
+    QPixmap picture(40, 40);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(48, 70, 110), 3.5));
+    p.setBrush(QColor(250, 250, 250));
+    p.drawEllipse(QPointF(20, 20), 16, 16);
+    p.setPen(QPen(QColor(48, 70, 110), 3.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(20, 20), QPointF(20, 9));  // minute hand
+    p.drawLine(QPointF(20, 20), QPointF(28, 24)); // hour hand
+    return QIcon(picture);
 }
 
 } // namespace
@@ -135,6 +152,11 @@ void frmMain::buildMenus()
                           &frmMain::mnuFileSave_Click);
     mnuFileSaveAs = addItem(file, QStringLiteral("mnuFileSaveAs"), QStringLiteral("1005"),
                             &frmMain::mnuFileSaveAs_Click);
+    addBar(file, QStringLiteral("mnuFileBarHistory"));
+    mnuFileHistory = addItem(file, QStringLiteral("mnuFileHistory"), LoadResString(5301),
+                             &frmMain::mnuFileHistory_Click);
+    mnuFileHistory->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    mnuFileHistory->setIcon(historyIcon());
     mnuFileBar0 = addBar(file, QStringLiteral("mnuFileBar0"));
     mnuFileExit = addItem(file, QStringLiteral("mnuFileExit"), QStringLiteral("1012"),
                           &frmMain::mnuFileExit_Click);
@@ -277,6 +299,11 @@ void frmMain::buildToolbar()
     connect(tbCommLog, &QAction::triggered, this, &frmMain::tbCommLog_Click);
     if (QWidget *widget = tbToolbar->widgetForAction(tbCommLog))
         widget->setAccessibleName(tbCommLog->text());
+    // Viewing the history never talks to the module: no command state takes it away either.
+    mnuFileHistory->setToolTip(LoadResString(5302));
+    tbToolbar->addAction(mnuFileHistory);
+    if (QWidget *widget = tbToolbar->widgetForAction(mnuFileHistory))
+        widget->setAccessibleName(LoadResString(5300));
 }
 
 void frmMain::buildStatusStrip()

@@ -28,6 +28,8 @@ public:
 
     // ---- menus: a menu of the menu bar is its menu action ----
     QAction *mnuFile, *mnuFileOpen, *mnuFileSave, *mnuFileSaveAs, *mnuFileBar0, *mnuFileExit;
+    // The module history; the same command is a toolbar button beyond the eleven (Ctrl+H).
+    QAction *mnuFileHistory;
     QAction *mnuConn, *mnuConnConn, *mnuConnDisConn;
     QAction *mnuModel;
     QAction *mnuModelModel(int index) const { return m_model.at(std::size_t(index)); } // 1..3
@@ -87,6 +89,7 @@ public:
     void mnuFileSave_Click();
     void mnuFileSaveAs_Click();
     void mnuFileExit_Click();
+    void mnuFileHistory_Click();
     void mnuConnConn_Click();
     void mnuConnDisConn_Click();
     void mnuModelModel_Click(int index);

@@ -249,6 +249,12 @@ QString SettingName(const SettingId &setting, UiLanguage language)
     return {};
 }
 
+QString SettingValueText(const ConfigSnapshot &config, const SettingId &setting,
+                         UiLanguage language)
+{
+    return valueText(config, setting, language);
+}
+
 QString SettingKey(const SettingId &setting)
 {
     static const char *const modbus[] = {"baudRate", "bitLength", "parity", "stopBits",

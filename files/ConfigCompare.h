@@ -90,6 +90,10 @@ ConfigComparison CompareConfigs(const ConfigSnapshot &a, const ConfigSnapshot &b
 // The name of a setting as the panels and editors name it ("Input Type", "CJC SW", ...).
 QString SettingName(const SettingId &setting, UiLanguage language);
 
+// The value a configuration holds for a setting, shown as the panels and editors show it.
+QString SettingValueText(const ConfigSnapshot &config, const SettingId &setting,
+                         UiLanguage language);
+
 // A name of the setting for programs, the same in every language: "type.3", "cjc.3", "alarm",
 // "burnout", "lineNoise", "filter", "modbus.baudRate", "modbus.bitLength", "modbus.parity",
 // "modbus.stopBits", "modbus.floatingType", "cjm.temp", "cjm.volt".

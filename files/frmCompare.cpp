@@ -89,6 +89,28 @@ QString stoppedNote(const ModuleConfig &module)
                : LoadResString(TextStoppedAfterChannels);
 }
 
+// The module read (the caller holds the command) and compared with `other`.
+void compareModuleWith(const ConfigSnapshot &other, const CompareSide &otherSide)
+{
+    frmMain &main = Forms::get<frmMain>();
+    if (!OpenLink())
+        return;
+    const ModuleConfig module = readModule(main);
+    if (ModuleCommand::Cancelled())
+        return; // ended quietly (Disconnect, Exit, a lost port): nothing more to tell
+    if (!module.complete)
+        MsgBox(LoadResString(TextUploadIncomplete), MsgIcon::Critical,
+               LoadResString(TextWindowTitle));
+    if (!module.config.kind)
+        return; // the model is not known: nothing of its configuration was read
+
+    const CompareSide moduleSide{
+        LoadResString(TextModule),
+        LoadResString(TextModuleDescription).arg(module.identity[1], module.identity[4])};
+    frmCompare::Show(CompareConfigs(module.config, other, CurrentUiLanguage(), module.read),
+                     moduleSide, otherSide, stoppedNote(module));
+}
+
 } // namespace
 
 // ---- the window ----
@@ -286,24 +308,15 @@ void CompareWithFile()
     const std::optional<ConfigSnapshot> file = OpenConfigFile(name);
     if (!file)
         return;
+    compareModuleWith(*file, fileSide(name));
+}
 
-    frmMain &main = Forms::get<frmMain>();
-    if (!OpenLink())
+void CompareModuleWith(const ConfigSnapshot &other, const CompareSide &side)
+{
+    ModuleCommand command;
+    if (!command)
         return;
-    const ModuleConfig module = readModule(main);
-    if (ModuleCommand::Cancelled())
-        return; // ended quietly (Disconnect, Exit, a lost port): nothing more to tell
-    if (!module.complete)
-        MsgBox(LoadResString(TextUploadIncomplete), MsgIcon::Critical,
-               LoadResString(TextWindowTitle));
-    if (!module.config.kind)
-        return; // the model is not known: nothing of its configuration was read
-
-    const CompareSide moduleSide{
-        LoadResString(TextModule),
-        LoadResString(TextModuleDescription).arg(module.identity[1], module.identity[4])};
-    frmCompare::Show(CompareConfigs(module.config, *file, CurrentUiLanguage(), module.read),
-                     moduleSide, fileSide(name), stoppedNote(module));
+    compareModuleWith(other, side);
 }
 
 void CompareTwoFiles()

@@ -76,6 +76,10 @@ private:
 // Upload does (a module command), and shows the differences.
 void CompareWithFile();
 
+// Reads the module's whole configuration as Compare with File does (a module command) and shows
+// its differences from `other`, named by `side`.
+void CompareModuleWith(const ConfigSnapshot &other, const CompareSide &side);
+
 // File, Compare Two Files...: asks for two files and shows their differences.
 void CompareTwoFiles();
 
