@@ -19,9 +19,11 @@ struct HistoryModule
     QString model;
     QString serial;
     QString location;    // the last tag set; empty: none
-    QDateTime firstSeen; // UTC
+    QDateTime firstSeen; // UTC; a location tag set is no sight of the module
     QDateTime lastSeen;  // UTC
-    int changes{};       // writes, downloads, restores and calibrations the module did not refuse
+    // Writes, whole Downloads and restores (each once, its rows not counted apart) and
+    // calibrations the module did not refuse.
+    int changes{};
 };
 
 // Which of a module's events a timeline shows, newest first.

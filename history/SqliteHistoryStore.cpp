@@ -87,6 +87,10 @@ const std::array<QStringList, SqliteHistoryStore::SchemaVersion> Migrations{{
     {
         // A write row of a whole Download or restore names the event it was part of.
         QStringLiteral("ALTER TABLE events ADD COLUMN parent TEXT"),
+        // The list of modules counts a whole Download once, not its rows too: from the index.
+        QStringLiteral("DROP INDEX events_serial_time"),
+        QStringLiteral("CREATE INDEX events_serial_time"
+                       " ON events(serial, model, time_ms, kind, outcome, parent)"),
         QStringLiteral("DROP TRIGGER events_kept"),
         QStringLiteral(
             "CREATE TRIGGER events_kept BEFORE UPDATE ON events"
@@ -564,11 +568,14 @@ QList<HistoryModule> SqliteHistoryStore::modules()
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral(
-        "SELECT model, serial, MIN(time_ms), MAX(time_ms),"
-        " SUM(kind IN ('write', 'download', 'restore', 'calibration') AND outcome <> 'refused'),"
+        "SELECT model, serial,"
+        " MIN(CASE WHEN kind <> 'location' THEN time_ms END),"
+        " MAX(CASE WHEN kind <> 'location' THEN time_ms END),"
+        " SUM(kind IN ('write', 'download', 'restore', 'calibration') AND outcome <> 'refused'"
+        "  AND parent IS NULL),"
         " (SELECT new_value FROM events t WHERE t.serial = e.serial AND t.model = e.model"
         "  AND t.kind = 'location' ORDER BY t.time_ms DESC, t.seq DESC LIMIT 1)"
-        " FROM events e GROUP BY serial, model ORDER BY MAX(time_ms) DESC"));
+        " FROM events e GROUP BY serial, model ORDER BY 4 DESC"));
     QList<HistoryModule> found;
     if (!query.exec())
         return found;

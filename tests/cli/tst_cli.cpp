@@ -984,7 +984,7 @@ void TestCli::historyOfABackupAndARestore()
     QCOMPARE(modules.json().size(), 1);
     const QJsonObject module = modules.json().first();
     QCOMPARE(module.value("model").toString(), QStringLiteral("VQ7_UT5"));
-    QCOMPARE(module.value("changes").toInt(), 2); // the setting and the whole write
+    QCOMPARE(module.value("changes").toInt(), 1); // the whole write, its one row within it
     const QString serial = module.value("serial").toString();
 
     const Run timeline = cli({"history", "--history", store, "--serial", serial, "--json"});

@@ -413,6 +413,11 @@ void TestHistoryStore::modulesListed()
     add(6, HistoryKind::Write, QStringLiteral("A1"));
     add(7, HistoryKind::Write, QStringLiteral("A1"), HistoryOutcome::Refused);
     add(8, HistoryKind::Download, QStringLiteral("A1"), HistoryOutcome::Pending);
+    // A row of that Download: the Download is the change.
+    HistoryEvent row = eventAt(8, HistoryKind::Write, 2, QStringLiteral("x"), QStringLiteral("A1"));
+    row.outcome = HistoryOutcome::Confirmed;
+    row.parent = store.timeline(Ut5, QStringLiteral("A1"), {{}, HistoryKind::Download, 1})[0].id;
+    QVERIFY(!store.append(row).isNull());
     add(9, HistoryKind::Calibration, QStringLiteral("A1"), HistoryOutcome::NoAnswer);
     add(1, HistoryKind::Connect, QStringLiteral("B2"));
     add(2, HistoryKind::Restore, QStringLiteral("B2"));
@@ -422,17 +427,18 @@ void TestHistoryStore::modulesListed()
 
     const QList<HistoryModule> modules = store.modules();
     QCOMPARE(modules.size(), 2);
-    // B2's location tags are events of now: seen last.
-    QCOMPARE(modules[0].serial, QStringLiteral("B2"));
+    // B2's location tags are events of now, but no sight of the module: A1 was seen last.
+    QCOMPARE(modules[0].serial, QStringLiteral("A1"));
     QCOMPARE(modules[0].model, Ut5);
-    QCOMPARE(modules[0].location, QStringLiteral("Schrank 7, Halle 4"));
-    QCOMPARE(modules[0].changes, 1);
-    QCOMPARE(modules[0].firstSeen, QDateTime(QDate(2026, 12, 1), QTime(8, 1), Qt::UTC));
-    QCOMPARE(modules[1].serial, QStringLiteral("A1"));
-    QCOMPARE(modules[1].location, QString());
-    QCOMPARE(modules[1].changes, 3); // the refused write changed nothing
-    QCOMPARE(modules[1].firstSeen, QDateTime(QDate(2026, 12, 1), QTime(8, 5), Qt::UTC));
-    QCOMPARE(modules[1].lastSeen, QDateTime(QDate(2026, 12, 1), QTime(8, 9), Qt::UTC));
+    QCOMPARE(modules[0].location, QString());
+    QCOMPARE(modules[0].changes, 3); // the refused write changed nothing
+    QCOMPARE(modules[0].firstSeen, QDateTime(QDate(2026, 12, 1), QTime(8, 5), Qt::UTC));
+    QCOMPARE(modules[0].lastSeen, QDateTime(QDate(2026, 12, 1), QTime(8, 9), Qt::UTC));
+    QCOMPARE(modules[1].serial, QStringLiteral("B2"));
+    QCOMPARE(modules[1].location, QStringLiteral("Schrank 7, Halle 4"));
+    QCOMPARE(modules[1].changes, 1);
+    QCOMPARE(modules[1].firstSeen, QDateTime(QDate(2026, 12, 1), QTime(8, 1), Qt::UTC));
+    QCOMPARE(modules[1].lastSeen, QDateTime(QDate(2026, 12, 1), QTime(8, 3), Qt::UTC));
 
     // Each tag is kept, with the one it replaced.
     const QList<HistoryEvent> tags =
@@ -715,6 +721,7 @@ void TestHistoryStore::firstVersionsEventsKeptAfterMigration()
             " detail TEXT NOT NULL, snapshot_before TEXT REFERENCES snapshots(sha256),"
             " snapshot_after TEXT REFERENCES snapshots(sha256))",
             "CREATE UNIQUE INDEX events_uuid ON events(uuid)",
+            "CREATE INDEX events_serial_time ON events(serial, model, time_ms, kind, outcome)",
             "CREATE TRIGGER events_kept BEFORE UPDATE ON events WHEN OLD.outcome <> 'pending'"
             " OR NEW.uuid IS NOT OLD.uuid OR NEW.new_value IS NOT OLD.new_value"
             " BEGIN SELECT RAISE(ABORT, 'history events are kept as stored'); END",
