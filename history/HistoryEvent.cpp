@@ -124,6 +124,7 @@ OperatorNames CurrentOperator()
 HistoryEvent NewHistoryEvent(HistoryKind kind, const QString &model, const QString &serial)
 {
     static const OperatorNames user = CurrentOperator();
+    static const QString host = QSysInfo::machineHostName();
     const QDateTime now = QDateTime::currentDateTime();
     HistoryEvent event;
     event.id = QUuid::createUuid();
@@ -131,7 +132,7 @@ HistoryEvent NewHistoryEvent(HistoryKind kind, const QString &model, const QStri
     event.utcOffsetSeconds = now.offsetFromUtc();
     event.operatorLogin = user.login;
     event.operatorName = user.fullName;
-    event.host = QSysInfo::machineHostName();
+    event.host = host;
     event.programVersion = QStringLiteral(TARVIK_VERSION);
     event.model = model;
     event.serial = serial;
