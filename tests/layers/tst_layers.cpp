@@ -18,7 +18,7 @@ namespace {
 
 const QStringList ProgramFolders{"base",   "app",      "link",  "model", "connection", "panels",
                                  "editors", "adjust", "settings", "files", "trend",      "cli", "sim",
-                                 "history"};
+                                 "history", "calibration"};
 
 struct Graph
 {
