@@ -116,7 +116,7 @@ QString escaped(const QString &text)
 QString CertificateHtml(const CalibrationSession &s, UiLanguage language)
 {
     const auto t = [language](int id) { return LoadResString(id, language); };
-    QString html = QStringLiteral("<html><body style=\"font-size:9pt\">");
+    QString html = QStringLiteral("<html><body style=\"font-size:10pt\">");
     html += QStringLiteral("<h1 style=\"font-size:16pt\">%1</h1>").arg(escaped(t(5400)));
     html += QStringLiteral("<table cellpadding=\"2\">");
     for (const auto &[caption, value] : headingFields(s, language)) {
@@ -128,7 +128,8 @@ QString CertificateHtml(const CalibrationSession &s, UiLanguage language)
     if (s.reference.expiredOn(day))
         html += QStringLiteral("<p><b>%1</b></p>").arg(escaped(t(5412)));
     html += QStringLiteral("<h2 style=\"font-size:11pt\">%1</h2>").arg(escaped(t(5441)));
-    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>");
+    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\""
+                           " style=\"font-size:7.5pt\"><tr>");
     for (const QString &caption : pointHeading(language))
         html += QStringLiteral("<th>%1</th>").arg(escaped(caption));
     html += QStringLiteral("</tr>");
@@ -141,13 +142,13 @@ QString CertificateHtml(const CalibrationSession &s, UiLanguage language)
     html += QStringLiteral("</table>");
     html += QStringLiteral("<p style=\"font-size:11pt\"><b>%1: %2</b></p>")
                 .arg(escaped(t(5426)), escaped(result(s.pass(), language)));
-    html += QStringLiteral("<table cellpadding=\"12\" width=\"100%\"><tr>");
+    // Room to sign: who calibrated, who approved, each with a date.
     for (int caption : {5428, 5429}) {
-        html += QStringLiteral("<td width=\"50%\">%1<br><br>%2: ______________________<br><br>"
-                               "%3: ______________</td>")
+        html += QStringLiteral("<p style=\"margin-top:18px\"><b>%1</b>&nbsp;&nbsp;%2: "
+                               "________________________&nbsp;&nbsp;%3: ______________</p>")
                     .arg(escaped(t(caption)), escaped(t(5442)), escaped(t(5431)));
     }
-    html += QStringLiteral("</tr></table></body></html>");
+    html += QStringLiteral("</body></html>");
     return html;
 }
 
@@ -163,7 +164,7 @@ bool WriteCertificatePdf(const CalibrationSession &s, UiLanguage language, const
     {
         QPdfWriter pdf(&file);
         pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdf.setPageOrientation(QPageLayout::Portrait);
         pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         pdf.setResolution(300);
         pdf.setTitle(QStringLiteral("%1 %2").arg(LoadResString(5400, language),
