@@ -61,6 +61,48 @@ std::optional<PointAction> PointActionFromName(const QString &name)
     return std::nullopt;
 }
 
+QJsonObject CalibrationPointJson(const CalibrationPoint &p)
+{
+    return QJsonObject{
+            {QStringLiteral("time"), timeText(p.time)},
+            {QStringLiteral("channel"), p.channel},
+            {QStringLiteral("typeCode"), p.typeCode},
+            {QStringLiteral("range"), p.rangeName},
+            {QStringLiteral("low"), p.range.low},
+            {QStringLiteral("high"), p.range.high},
+            {QStringLiteral("unit"), p.range.unit},
+            {QStringLiteral("tolerance"), p.tolerancePercent},
+            {QStringLiteral("reference"), p.reference},
+            {QStringLiteral("action"), PointActionName(p.action)},
+            {QStringLiteral("settingBefore"), p.settingBefore},
+            {QStringLiteral("settingAfter"), p.settingAfter},
+            {QStringLiteral("asFound"), statsJson(p.asFound)},
+            {QStringLiteral("asLeft"), statsJson(p.asLeft)},
+        };
+}
+
+std::optional<CalibrationPoint> CalibrationPointFromJson(const QJsonObject &p)
+{
+    CalibrationPoint point;
+    point.time = timeFrom(p.value(QStringLiteral("time")));
+    point.channel = p.value(QStringLiteral("channel")).toInt();
+    point.typeCode = p.value(QStringLiteral("typeCode")).toInt();
+    point.rangeName = p.value(QStringLiteral("range")).toString();
+    point.range = {p.value(QStringLiteral("low")).toDouble(), p.value(QStringLiteral("high")).toDouble(),
+                   p.value(QStringLiteral("unit")).toString()};
+    point.tolerancePercent = p.value(QStringLiteral("tolerance")).toDouble();
+    point.reference = p.value(QStringLiteral("reference")).toDouble();
+    const auto action = PointActionFromName(p.value(QStringLiteral("action")).toString());
+    if (!action)
+        return std::nullopt;
+    point.action = *action;
+    point.settingBefore = p.value(QStringLiteral("settingBefore")).toString();
+    point.settingAfter = p.value(QStringLiteral("settingAfter")).toString();
+    point.asFound = statsFrom(p.value(QStringLiteral("asFound")).toObject());
+    point.asLeft = statsFrom(p.value(QStringLiteral("asLeft")).toObject());
+    return point;
+}
+
 PointError CalibrationPoint::foundError() const
 {
     return ErrorOf(asFound.mean, reference, range, tolerancePercent);
@@ -104,24 +146,8 @@ QDate CalibrationSession::nextDue() const
 QJsonObject CalibrationSession::toJson() const
 {
     QJsonArray pointArray;
-    for (const CalibrationPoint &p : points) {
-        pointArray.append(QJsonObject{
-            {QStringLiteral("time"), timeText(p.time)},
-            {QStringLiteral("channel"), p.channel},
-            {QStringLiteral("typeCode"), p.typeCode},
-            {QStringLiteral("range"), p.rangeName},
-            {QStringLiteral("low"), p.range.low},
-            {QStringLiteral("high"), p.range.high},
-            {QStringLiteral("unit"), p.range.unit},
-            {QStringLiteral("tolerance"), p.tolerancePercent},
-            {QStringLiteral("reference"), p.reference},
-            {QStringLiteral("action"), PointActionName(p.action)},
-            {QStringLiteral("settingBefore"), p.settingBefore},
-            {QStringLiteral("settingAfter"), p.settingAfter},
-            {QStringLiteral("asFound"), statsJson(p.asFound)},
-            {QStringLiteral("asLeft"), statsJson(p.asLeft)},
-        });
-    }
+    for (const CalibrationPoint &p : points)
+        pointArray.append(CalibrationPointJson(p));
     QJsonObject tolerancesObject;
     for (auto it = tolerances.begin(); it != tolerances.end(); ++it)
         tolerancesObject.insert(QString::number(it.key()), it.value());
@@ -176,26 +202,10 @@ std::optional<CalibrationSession> CalibrationSession::fromJson(const QJsonObject
         s.tolerances.insert(it.key().toInt(), it.value().toDouble());
     s.intervalMonths = o.value(QStringLiteral("intervalMonths")).toInt(12);
     for (const QJsonValue &v : o.value(QStringLiteral("points")).toArray()) {
-        const QJsonObject p = v.toObject();
-        CalibrationPoint point;
-        point.time = timeFrom(p.value(QStringLiteral("time")));
-        point.channel = p.value(QStringLiteral("channel")).toInt();
-        point.typeCode = p.value(QStringLiteral("typeCode")).toInt();
-        point.rangeName = p.value(QStringLiteral("range")).toString();
-        point.range = {p.value(QStringLiteral("low")).toDouble(),
-                       p.value(QStringLiteral("high")).toDouble(),
-                       p.value(QStringLiteral("unit")).toString()};
-        point.tolerancePercent = p.value(QStringLiteral("tolerance")).toDouble();
-        point.reference = p.value(QStringLiteral("reference")).toDouble();
-        const auto action = PointActionFromName(p.value(QStringLiteral("action")).toString());
-        if (!action)
+        const auto point = CalibrationPointFromJson(v.toObject());
+        if (!point)
             return std::nullopt;
-        point.action = *action;
-        point.settingBefore = p.value(QStringLiteral("settingBefore")).toString();
-        point.settingAfter = p.value(QStringLiteral("settingAfter")).toString();
-        point.asFound = statsFrom(p.value(QStringLiteral("asFound")).toObject());
-        point.asLeft = statsFrom(p.value(QStringLiteral("asLeft")).toObject());
-        s.points << point;
+        s.points << *point;
     }
     return s;
 }

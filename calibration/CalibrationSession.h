@@ -63,6 +63,10 @@ struct CalibrationPoint
     bool pass() const { return leftError().pass; }
 };
 
+// A point as kept on its own (a history event's record); nullopt for a damaged record.
+QJsonObject CalibrationPointJson(const CalibrationPoint &point);
+std::optional<CalibrationPoint> CalibrationPointFromJson(const QJsonObject &object);
+
 struct CalibrationSession
 {
     QUuid id;

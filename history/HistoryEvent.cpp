@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::array<std::pair<HistoryKind, const char *>, 8> KindNames{{
+const std::array<std::pair<HistoryKind, const char *>, 11> KindNames{{
     {HistoryKind::Connect, "connect"},
     {HistoryKind::Write, "write"},
     {HistoryKind::Download, "download"},
@@ -29,6 +29,9 @@ const std::array<std::pair<HistoryKind, const char *>, 8> KindNames{{
     {HistoryKind::Restart, "restart"},
     {HistoryKind::Calibration, "calibration"},
     {HistoryKind::Location, "location"},
+    {HistoryKind::Session, "session"},
+    {HistoryKind::Point, "point"},
+    {HistoryKind::Interval, "interval"},
     {HistoryKind::Note, "note"},
 }};
 

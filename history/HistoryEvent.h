@@ -21,6 +21,9 @@ enum class HistoryKind
     Restart,     // the module told to restart
     Calibration, // zero, span or compensation changed
     Location,    // the module's location tag set (old and new tag)
+    Session,     // a calibration session: who, against which reference (its record in detail)
+    Point,       // a point of a calibration session (its record in detail; parent: the session)
+    Interval,    // the module's calibration interval set (old and new, in months)
     Note,        // free text, and kinds this version does not know yet
 };
 
